@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up, builds (warnings are errors) and runs the whole test suite headless, starting and
+# stopping the servers the tests need. Exits 0 only when every test passed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT="$(pwd)"
+./scripts/setup.sh
+
+DIR="build/test"
+cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_WERROR=ON >/dev/null
+cmake --build "$DIR"
+
+export QT_QPA_PLATFORM=offscreen
+export QT_QUICK_BACKEND=software
+export QT_QUICK_CONTROLS_STYLE=Basic
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+
+source "$ROOT/scripts/lib/broker.sh"
+cleanup() { broker_stop; }
+trap cleanup EXIT
+broker_start
+
+cd "$DIR"
+# Integration tests share one broker; run everything one at a time (2 cores) and show
+# the output of any test that fails.
+ctest --output-on-failure --no-tests=error -j1

@@ -1,0 +1,128 @@
+#include "App.h"
+
+#include "AppInitSteps.h"
+#include "AppScreenPlacement.h"
+#include "AppSettings.h"
+#include "Config.h"
+#include "Log.h"
+#include "Registry.h"
+#include "ToolsNavigator.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+
+namespace {
+struct AppState
+{
+    App::State state = App::State::Registering;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QPointer<QQuickWindow> window;
+    std::unique_ptr<AppScreenPlacement> placement;
+    bool echo = false;
+};
+
+AppState &s()
+{
+    static AppState state;
+    return state;
+}
+} // namespace
+
+void App::setEchoLogToConsole(bool echo)
+{
+    s().echo = echo;
+}
+
+bool App::echoLogToConsole()
+{
+    return s().echo;
+}
+
+App::State App::state()
+{
+    return s().state;
+}
+
+QQmlApplicationEngine *App::engine()
+{
+    return s().engine.get();
+}
+
+QQuickWindow *App::window()
+{
+    return s().window;
+}
+
+QObject *App::navigatorContext()
+{
+    if (!Registry::instance().isRegistered<ToolsNavigator>())
+        return nullptr;
+    return di<ToolsNavigator>().navigator();
+}
+
+void App::init(std::unique_ptr<Config> config, std::function<void()> done)
+{
+    s().state = State::Registering;
+    // Step 2: the configuration before any other service, so every service can reach it.
+    Registry::instance().registerSingleton<Config>(std::move(config));
+    s().state = State::Initialising;
+    AppInitSteps::runAll(AppInitSteps::steps(), [done = std::move(done)] {
+        logI(QStringLiteral("Инициализация завершена"));
+        if (done)
+            done();
+    });
+}
+
+void App::start(std::unique_ptr<Config> config, const QStringList &arguments,
+                std::function<void()> mounted)
+{
+    init(std::move(config), [arguments, mounted = std::move(mounted)] {
+        logI(QStringLiteral("Аргументы запуска [%1]").arg(arguments.size()));
+        s().state = State::ReporterStarting;
+        instanceApp();
+        s().state = State::Running;
+        if (mounted)
+            mounted();
+    });
+}
+
+QQuickWindow *App::instanceApp()
+{
+    if (!s().engine)
+        s().engine = std::make_unique<QQmlApplicationEngine>();
+    QQmlApplicationEngine &engine = *s().engine;
+    // Qt 6.4 does not search the modules' resource prefix by itself.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.load(QUrl(QString::fromLatin1(kRootUrl)));
+    if (engine.rootObjects().isEmpty()) {
+        logE(QStringLiteral("Корневое окно не создано"));
+        return nullptr;
+    }
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    s().window = window;
+    if (QObject *navigator = window ? window->findChild<QObject *>(QStringLiteral("navigator")) : nullptr)
+        di<ToolsNavigator>().setNavigator(navigator);
+    if (window) {
+        const QString setting = Registry::instance().isRegistered<AppSettings>()
+                                    ? di<AppSettings>().value(QStringLiteral("display/screen"))
+                                    : QString();
+        s().placement = std::make_unique<AppScreenPlacement>(window, setting);
+        s().placement->place();
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+            static bool first = true;
+            if (first) {
+                first = false;
+                logI(QStringLiteral("Первый кадр"));
+            }
+        }, Qt::SingleShotConnection);
+    }
+    return window;
+}
+
+void App::shutdown()
+{
+    s().placement.reset();
+    s().engine.reset();
+    s().window = nullptr;
+    Registry::instance().reset();
+}

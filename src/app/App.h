@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class Config;
+class QQmlApplicationEngine;
+class QQuickWindow;
+class AppScreenPlacement;
+
+// The start sequence: initialise every service in the fixed order, hand over the launch
+// argument, then mount the root window whose home is the home screen.
+class App
+{
+public:
+    enum class State { Registering, Initialising, ReporterStarting, Running };
+
+    // Starts everything; `mounted` is called once the root window exists.
+    static void start(std::unique_ptr<Config> config, const QStringList &arguments,
+                      std::function<void()> mounted = {});
+    // Registers and initialises every service; `done` after the last step.
+    static void init(std::unique_ptr<Config> config, std::function<void()> done);
+    // Loads the root window (navigator, overlays, home screen) into the engine.
+    static QQuickWindow *instanceApp();
+    // Tears the window down and disposes every service, newest first.
+    static void shutdown();
+
+    static State state();
+    static QQmlApplicationEngine *engine();
+    static QQuickWindow *window();
+    // The root navigator; null while the root has not been created ("no context").
+    static QObject *navigatorContext();
+
+    // Echo the log to standard error (the program, not the tests).
+    static void setEchoLogToConsole(bool echo);
+    static bool echoLogToConsole();
+
+    static inline const char *kRootUrl = "qrc:/qt/qml/GuestScreen/Root/AppRoot.qml";
+};

@@ -1,0 +1,18 @@
+#include "AppDI.h"
+
+#include "App.h"
+#include "AppSettings.h"
+#include "ConsoleEchoOutput.h"
+#include "Registry.h"
+#include "SupportDI.h"
+
+void setupDI()
+{
+    Registry &r = Registry::instance();
+    r.registerLazySingleton<AppSettings>([] { return std::make_unique<AppSettings>(); });
+    std::vector<std::shared_ptr<LogOutput>> outputs;
+    // The log shipping output joins here with the log shipping service.
+    if (App::echoLogToConsole())
+        outputs.push_back(std::make_shared<ConsoleEchoOutput>());
+    setupSupportDI(std::move(outputs));
+}

@@ -1,0 +1,111 @@
+#include "AppInitSteps.h"
+
+#include "AppDI.h"
+#include "AppErrorHooks.h"
+#include "AppSupport.h"
+#include "Log.h"
+#include "Registry.h"
+#include "ToolsDevice.h"
+
+#include <QTimer>
+#include <memory>
+
+std::vector<AppInitSteps::Step> AppInitSteps::steps()
+{
+    // Numbers follow the full start-up order; steps whose services do not exist in this
+    // build are absent and join here, in their place, when the service does.
+    return {
+        {1, QStringLiteral("flushbar colour"),
+         [](Done done) {
+             AppSupport::color_flushbar_message() = QColor(143, 192, 86);
+             done();
+         }},
+        {3, QStringLiteral("registrations"),
+         [](Done done) {
+             setupDI();
+             done();
+         }},
+        {4, QStringLiteral("toolkit error hook"),
+         [](Done done) {
+             AppErrorHooks::installToolkitHook();
+             done();
+         }},
+        {5, QStringLiteral("uncaught error hook"),
+         [](Done done) {
+             AppErrorHooks::installUncaughtHook();
+             done();
+         }},
+        {6, QStringLiteral("orientation"),
+         [](Done done) {
+             di<ToolsDevice>().lockScreenLandscape();
+             done();
+         }},
+        {7, QStringLiteral("system bars"),
+         [](Done done) {
+             di<ToolsDevice>().setStatusBarDark();
+             done();
+         }},
+        {8, QStringLiteral("storage"),
+         [](Done done) {
+             AppSupport::init();
+             done();
+         }},
+        {23, QStringLiteral("device tools"),
+         [](Done done) {
+             di<ToolsDevice>();
+             done();
+         }},
+    };
+}
+
+void AppInitSteps::runOne(const Step &step, Done done)
+{
+    auto called = std::make_shared<bool>(false);
+    Done once = [called, done] {
+        if (*called)
+            return;
+        *called = true;
+        done();
+    };
+    try {
+        step.run(once);
+    } catch (const std::exception &error) {
+        logE(QStringLiteral("Ошибка шага инициализации [%1] %2").arg(step.number).arg(step.name),
+             error);
+        once();
+    } catch (...) {
+        logE(QStringLiteral("Ошибка шага инициализации [%1] %2").arg(step.number).arg(step.name));
+        once();
+    }
+}
+
+namespace {
+// Walks the steps; each finished step schedules the next through its own callback, so the
+// runner stays alive exactly while a step is pending.
+struct StepRunner : std::enable_shared_from_this<StepRunner>
+{
+    std::vector<AppInitSteps::Step> steps;
+    size_t index = 0;
+    AppInitSteps::Done finished;
+
+    void next()
+    {
+        if (index >= steps.size()) {
+            if (finished)
+                finished();
+            return;
+        }
+        const AppInitSteps::Step &step = steps[index++];
+        auto self = shared_from_this();
+        AppInitSteps::runOne(step, [self] { self->next(); });
+    }
+};
+} // namespace
+
+void AppInitSteps::runAll(std::vector<Step> steps, Done finished)
+{
+    auto runner = std::make_shared<StepRunner>();
+    runner->steps = std::move(steps);
+    runner->finished = std::move(finished);
+    runner->next();
+}

@@ -1,0 +1,16 @@
+#include "App.h"
+#include "AppApplication.h"
+#include "ConfigProduct.h"
+#include "GsQmlPlugins.h"
+
+int main(int argc, char *argv[])
+{
+    AppApplication application(argc, argv);
+    application.setOrganizationName(QStringLiteral("GuestScreen"));
+    application.setApplicationName(QStringLiteral("guest-screen"));
+    App::setEchoLogToConsole(true);
+    App::start(std::make_unique<ConfigProduct>(), application.arguments().mid(1));
+    const int code = application.exec();
+    App::shutdown();
+    return code;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <typeindex>
+
+class ToolsEventBus;
+
+// One subscription on the bus. Keep the returned pointer and call unsubscribe() when the
+// subscriber goes away.
+class EventBusSubscriber
+{
+public:
+    EventBusSubscriber(ToolsEventBus *bus, std::type_index type, std::function<void(const void *)> callback)
+        : m_bus(bus)
+        , m_type(type)
+        , m_callback(std::move(callback))
+    {}
+
+    std::type_index type() const { return m_type; }
+    void deliver(const void *event) const { m_callback(event); }
+    void unsubscribe();
+
+private:
+    ToolsEventBus *m_bus;
+    std::type_index m_type;
+    std::function<void(const void *)> m_callback;
+};

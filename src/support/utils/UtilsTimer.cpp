@@ -1,0 +1,23 @@
+#include "UtilsTimer.h"
+
+UtilsTimer::UtilsTimer(std::chrono::milliseconds period, Callback callback)
+    : m_period(period)
+    , m_callback(std::move(callback))
+{
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        if (m_callback)
+            m_callback(*this);
+    });
+}
+
+void UtilsTimer::start()
+{
+    m_timer.stop();
+    m_timer.start(m_period);
+}
+
+void UtilsTimer::cancel()
+{
+    m_timer.stop();
+}

@@ -1,0 +1,1 @@
+gs_add_test(tst_Decimal SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_Decimal.cpp LIBS gs_support)
