@@ -6,6 +6,9 @@
 #include "Config.h"
 #include "Log.h"
 #include "Registry.h"
+#include "AppErrorHooks.h"
+#include "SentryClient.h"
+#include "SentryOptions.h"
 #include "ToolsNavigator.h"
 
 #include <QQmlApplicationEngine>
@@ -79,11 +82,24 @@ void App::start(std::unique_ptr<Config> config, const QStringList &arguments,
     init(std::move(config), [arguments, mounted = std::move(mounted)] {
         logI(QStringLiteral("Аргументы запуска [%1]").arg(arguments.size()));
         s().state = State::ReporterStarting;
+        startErrorReporting();
         instanceApp();
         s().state = State::Running;
         if (mounted)
             mounted();
     });
+}
+
+void App::startErrorReporting()
+{
+    // Errors raised before this point reach the log only.
+    SentryOptions options;
+    options.dsn = di<AppSettings>().value(QStringLiteral("sentry/dsn"));
+    options.debug = false;
+    options.sampleRate = 1.0;
+    options.tracesSampleRate = 1.0;
+    if (di<SentryClient>().start(options))
+        AppErrorHooks::setReporter(&SentryClient::reportUnhandledError);
 }
 
 QQuickWindow *App::instanceApp()

@@ -23,6 +23,8 @@ public:
                       std::function<void()> mounted = {});
     // Registers and initialises every service; `done` after the last step.
     static void init(std::unique_ptr<Config> config, std::function<void()> done);
+    // Starts the error reporting client with the deployment's endpoint.
+    static void startErrorReporting();
     // Loads the root window (navigator, overlays, home screen) into the engine.
     static QQuickWindow *instanceApp();
     // Tears the window down and disposes every service, newest first.

@@ -4,6 +4,8 @@
 #include "AppSettings.h"
 #include "ConsoleEchoOutput.h"
 #include "Registry.h"
+#include "SecretStore.h"
+#include "SentryClient.h"
 #include "SupportDI.h"
 
 void setupDI()
@@ -15,4 +17,6 @@ void setupDI()
     if (App::echoLogToConsole())
         outputs.push_back(std::make_shared<ConsoleEchoOutput>());
     setupSupportDI(std::move(outputs));
+    r.registerLazySingleton<SecretStore>([] { return std::make_unique<SecretStore>(); });
+    r.registerLazySingleton<SentryClient>([] { return std::make_unique<SentryClient>(); });
 }

@@ -70,7 +70,7 @@ QString ToolsMapper::doubleToString(double x)
     QString digits = mantissa;
     digits.remove(QLatin1Char('.'));
     const QString sign = negative ? QStringLiteral("-") : QString();
-    if (exponent >= 21 || exponent < -7) {
+    if (exponent >= 21 || exponent < -6) {
         QString m = digits.left(1);
         if (digits.size() > 1)
             m += QLatin1Char('.') + digits.mid(1);

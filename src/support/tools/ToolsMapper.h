@@ -24,7 +24,7 @@ public:
     // Same, but ".0"/".00" dropped: 1 234, 1 234.50.
     static QString roundPrice_optionalDot(double x);
 
-    // The shortest text that reads back as the same double, written plainly between 1e-7
+    // The shortest text that reads back as the same double, written plainly from 1e-6 up to
     // and 1e21 (whole numbers keep ".0"), in exponent form outside: 5.0, 0.1, 1e+21.
     static QString doubleToString(double x);
 

@@ -1,0 +1,1 @@
+gs_add_test(tst_AppStartup SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AppStartup.cpp LIBS gs_app gs_views)

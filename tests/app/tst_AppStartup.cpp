@@ -1,0 +1,195 @@
+#include "App.h"
+#include "AppApplication.h"
+#include "AppErrorHooks.h"
+#include "AppInitSteps.h"
+#include "AppScreenPlacement.h"
+#include "AppSupport.h"
+#include "Config.h"
+#include "ConfigProduct.h"
+#include "GsQmlPlugins.h"
+#include "LimitedConsoleOutput.h"
+#include "Registry.h"
+#include "TestHome.h"
+#include "ToolsNavigator.h"
+#include "ToolsStorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+QStringList messages()
+{
+    QStringList list;
+    if (!Registry::instance().isRegistered<LimitedConsoleOutput>())
+        return list;
+    for (const OutputEvent &event : di<LimitedConsoleOutput>().getCash())
+        list << event.origin->message;
+    return list;
+}
+
+// An object whose event handler throws, as a faulty slot or handler might.
+class Thrower : public QObject
+{
+public:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("handler failed");
+        return QObject::event(e);
+    }
+};
+} // namespace
+
+class TestAppStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        bool mounted = false;
+        App::start(std::make_unique<ConfigProduct>(), {}, [&mounted] { mounted = true; });
+        QTRY_VERIFY(mounted);
+    }
+
+    void cleanupTestCase() { App::shutdown(); }
+
+    void stepsKeepTheFixedOrder()
+    {
+        const std::vector<AppInitSteps::Step> steps = AppInitSteps::steps();
+        QVERIFY(steps.size() >= 5);
+        for (size_t i = 1; i < steps.size(); ++i)
+            QVERIFY2(steps[i - 1].number < steps[i].number, qPrintable(steps[i].name));
+        QCOMPARE(steps.front().number, 1);
+    }
+
+    void initLeavesServicesReady()
+    {
+        QCOMPARE(App::state(), App::State::Running);
+        QCOMPARE(di<Config>().componentKey(), QStringLiteral("guest-screen-app"));
+        QCOMPARE(AppSupport::color_flushbar_message(), QColor(0x8F, 0xC0, 0x56));
+        QVERIFY(di<ToolsStorage>().isReady());
+        QVERIFY(messages().contains(QStringLiteral("[App.init] Инициализация завершена")));
+    }
+
+    void failingStepIsLoggedAndTheRestRuns()
+    {
+        QStringList journal;
+        std::vector<AppInitSteps::Step> steps = {
+            {1, QStringLiteral("one"), [&](AppInitSteps::Done done) { journal << "one"; done(); }},
+            {2, QStringLiteral("broken"), [](AppInitSteps::Done) { throw std::runtime_error("no file"); }},
+            {3, QStringLiteral("later"),
+             [&](AppInitSteps::Done done) {
+                 // An asynchronous step: the next waits for it.
+                 QTimer::singleShot(10, [&journal, done] { journal << "later"; done(); });
+             }},
+            {4, QStringLiteral("last"), [&](AppInitSteps::Done done) { journal << "last"; done(); done(); }},
+        };
+        bool finished = false;
+        AppInitSteps::runAll(steps, [&] { finished = true; });
+        QTRY_VERIFY(finished);
+        QCOMPARE(journal, QStringList({"one", "later", "last"}));
+        const QStringList lines = messages();
+        QVERIFY(std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+            return line.contains(QStringLiteral("[2] broken"));
+        }));
+    }
+
+    void rootShowsHomeFullScreen()
+    {
+        QQuickWindow *window = App::window();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->geometry(), window->screen()->geometry());
+        QVERIFY(window->findChild<QQuickItem *>(QStringLiteral("screenHome")));
+        QVERIFY(App::navigatorContext());
+        QTRY_VERIFY(messages().contains(QStringLiteral("[App.instanceApp] Первый кадр")));
+    }
+
+    void navigatorPushesPopsAndClears()
+    {
+        ToolsNavigator &navigator = di<ToolsNavigator>();
+        QCOMPARE(navigator.depth(), 1);
+        navigator.pop(); // only the first route: nothing happens
+        QCOMPARE(navigator.depth(), 1);
+
+        const QString page = QDir(QDir::tempPath()).filePath(QStringLiteral("TestPage.qml"));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nItem { objectName: \"testPage\" }\n");
+        file.close();
+
+        QVERIFY(navigator.push(QUrl::fromLocalFile(page)));
+        QVERIFY(navigator.pushCupertino(QUrl::fromLocalFile(page)));
+        QCOMPARE(navigator.depth(), 3);
+        QCOMPARE(navigator.navigator()->property("currentName").toString(), QStringLiteral("TestPage"));
+        navigator.pop();
+        QCOMPARE(navigator.depth(), 2);
+        navigator.clearBackStack();
+        QCOMPARE(navigator.depth(), 1);
+        QFile::remove(page);
+    }
+
+    void toolkitWarningsBecomeUnhandledErrorLines()
+    {
+        qWarning("something odd");
+        QVERIFY(messages().last().startsWith(QStringLiteral("Unhandled error: something odd\n")));
+    }
+
+    void exceptionInEventHandlerIsLoggedAndLoopGoesOn()
+    {
+        Thrower thrower;
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QTRY_VERIFY(messages().last().startsWith(QStringLiteral("Unhandled error: handler failed")));
+        // The event loop still runs.
+        bool ran = false;
+        QTimer::singleShot(0, [&ran] { ran = true; });
+        QTRY_VERIFY(ran);
+    }
+
+    void screenChoice_data()
+    {
+        using Info = AppScreenPlacement::ScreenInfo;
+        QTest::addColumn<QList<Info>>("screens");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<int>("index");
+        const QList<Info> two = {{"DP-1", "SN-A", true}, {"HDMI-1", "SN-B", false}};
+        const QList<Info> three = {{"DP-1", "", false}, {"DP-2", "", true}, {"HDMI-1", "", false}};
+        QTest::newRow("none") << QList<Info>{} << "" << -1;
+        QTest::newRow("single") << QList<Info>{{"DP-1", "", true}} << "" << 0;
+        QTest::newRow("unset: first non-primary") << two << "" << 1;
+        QTest::newRow("unset: first non-primary of three") << three << "" << 0;
+        QTest::newRow("by name") << two << "DP-1" << 0;
+        QTest::newRow("by serial") << two << "SN-B" << 1;
+        QTest::newRow("by index") << three << "2" << 2;
+        QTest::newRow("index out of range") << three << "7" << 0;
+        QTest::newRow("unknown name") << two << "VGA-9" << 1;
+        QTest::newRow("blanks around") << two << " DP-1 " << 0;
+    }
+
+    void screenChoice()
+    {
+        QFETCH(QList<AppScreenPlacement::ScreenInfo>, screens);
+        QFETCH(QString, setting);
+        QFETCH(int, index);
+        QCOMPARE(AppScreenPlacement::chooseScreen(screens, setting), index);
+    }
+};
+
+Q_DECLARE_METATYPE(AppScreenPlacement::ScreenInfo)
+
+int main(int argc, char *argv[])
+{
+    TestHome home;
+    AppApplication app(argc, argv);
+    app.setOrganizationName(QStringLiteral("GuestScreenTests"));
+    app.setApplicationName(QStringLiteral("TestAppStartup"));
+    TestAppStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_AppStartup.moc"
