@@ -1,0 +1,6 @@
+#include "ServicePlumeBaseUrl.h"
+
+Localization ServicePlumeBaseUrl::getLocalization() const
+{
+    return Localization();
+}

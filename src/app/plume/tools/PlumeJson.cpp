@@ -1,0 +1,152 @@
+#include "PlumeJson.h"
+
+#include "ColorConverterNullable.h"
+#include "JsonReadError.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QVariant>
+
+namespace {
+// Keys of the design record whose values are credentials of other systems.
+const QSet<QString> &secretKeys()
+{
+    static const QSet<QString> keys = { QStringLiteral("click_house_password") };
+    return keys;
+}
+
+void mask(OrderedJson &json)
+{
+    if (json.is_object()) {
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            if (secretKeys().contains(QString::fromStdString(it.key())) && !it.value().is_null())
+                it.value() = "***";
+            else
+                mask(it.value());
+        }
+    } else if (json.is_array()) {
+        for (OrderedJson &element : json)
+            mask(element);
+    }
+}
+} // namespace
+
+OrderedJson PlumeJson::fromQt(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return nullptr;
+    case QJsonValue::Bool:
+        return value.toBool();
+    case QJsonValue::Double: {
+        const QVariant variant = value.toVariant();
+        if (variant.typeId() == QMetaType::LongLong)
+            return variant.toLongLong();
+        return value.toDouble();
+    }
+    case QJsonValue::String:
+        return JsonText::str(value.toString());
+    case QJsonValue::Array: {
+        OrderedJson array = OrderedJson::array();
+        for (const QJsonValue &element : value.toArray())
+            array.push_back(fromQt(element));
+        return array;
+    }
+    case QJsonValue::Object:
+        return fromQtObject(value.toObject());
+    }
+    return nullptr;
+}
+
+OrderedJson PlumeJson::fromQtObject(const QJsonObject &object)
+{
+    OrderedJson json = OrderedJson::object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        json[it.key().toStdString()] = fromQt(it.value());
+    return json;
+}
+
+QJsonValue PlumeJson::toQt(const OrderedJson &json)
+{
+    OrderedJson wrapper = OrderedJson::array();
+    wrapper.push_back(json);
+    const QJsonDocument document = QJsonDocument::fromJson(JsonText::dumpBytes(wrapper));
+    return document.array().at(0);
+}
+
+QJsonObject PlumeJson::toQtObject(const OrderedJson &json)
+{
+    if (!json.is_object())
+        throw JsonReadError(QString(), QStringLiteral("expected an object"));
+    return QJsonDocument::fromJson(JsonText::dumpBytes(json)).object();
+}
+
+OrderedJson PlumeJson::deepCopy(const OrderedJson &json)
+{
+    return OrderedJson::parse(json.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+}
+
+OrderedJson PlumeJson::mergeFirstWins(const QList<OrderedJson> &layers)
+{
+    OrderedJson result = OrderedJson::object();
+    for (const OrderedJson &layer : layers) {
+        if (!layer.is_object())
+            continue;
+        for (auto it = layer.begin(); it != layer.end(); ++it) {
+            if (!result.contains(it.key()))
+                result[it.key()] = it.value();
+        }
+    }
+    return result;
+}
+
+OrderedJson PlumeJson::objectAt(const OrderedJson &json, const char *key)
+{
+    if (json.is_object()) {
+        const auto it = json.find(key);
+        if (it != json.end() && it->is_object())
+            return *it;
+    }
+    return OrderedJson::object();
+}
+
+QString PlumeJson::forLog(const QString &jsonText)
+{
+    OrderedJson json = OrderedJson::parse(jsonText.toStdString(), nullptr, false);
+    if (json.is_discarded())
+        return jsonText;
+    return forLog(json);
+}
+
+QString PlumeJson::forLog(const OrderedJson &json)
+{
+    OrderedJson copy = json;
+    mask(copy);
+    return JsonText::dump(copy);
+}
+
+void PlumeJson::putString(OrderedJson &json, const char *key, const std::optional<QString> &value)
+{
+    if (value)
+        json[key] = JsonText::str(*value);
+}
+
+void PlumeJson::putColor(OrderedJson &json, const char *key, const std::optional<QColor> &value)
+{
+    if (value)
+        json[key] = ColorConverterNullable::toJson(value);
+}
+
+void PlumeJson::putNumber(OrderedJson &json, const char *key, const std::optional<double> &value)
+{
+    if (value)
+        json[key] = *value;
+}
+
+void PlumeJson::putLoose(OrderedJson &json, const char *key, const QJsonValue &value)
+{
+    if (isSet(value))
+        json[key] = fromQt(value);
+}
