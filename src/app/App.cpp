@@ -1,6 +1,7 @@
 #include "App.h"
 
 #include "AppInitSteps.h"
+#include "AppLaunchArgument.h"
 #include "AppScreenPlacement.h"
 #include "AppSettings.h"
 #include "Config.h"
@@ -81,6 +82,7 @@ void App::start(std::unique_ptr<Config> config, const QStringList &arguments,
 {
     init(std::move(config), [arguments, mounted = std::move(mounted)] {
         logI(QStringLiteral("Аргументы запуска [%1]").arg(arguments.size()));
+        AppLaunchArgument::handOver(arguments);
         s().state = State::ReporterStarting;
         startErrorReporting();
         instanceApp();

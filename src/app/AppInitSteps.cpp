@@ -4,7 +4,16 @@
 #include "AppErrorHooks.h"
 #include "AppSupport.h"
 #include "Log.h"
+#include "NetworkImageCache.h"
 #include "Registry.h"
+#include "ServiceAppContext.h"
+#include "ServiceAssets.h"
+#include "ServiceAuth.h"
+#include "ServiceConnectionHealth.h"
+#include "ServiceDevice.h"
+#include "ServicePayloads.h"
+#include "ServicePlumeBuildConfig.h"
+#include "ServiceTerminals.h"
 #include "ToolsDevice.h"
 
 #include <QTimer>
@@ -50,9 +59,46 @@ std::vector<AppInitSteps::Step> AppInitSteps::steps()
              AppSupport::init();
              done();
          }},
+        {13, QStringLiteral("build configuration"),
+         [](Done done) { di<ServicePlumeBuildConfig>().init(done); }},
+        {14, QStringLiteral("assets"), [](Done done) { di<ServiceAssets>().init(done); }},
+        {16, QStringLiteral("access token"),
+         [](Done done) {
+             di<ServiceAuth>().init();
+             done();
+         }},
+        {17, QStringLiteral("device"),
+         [](Done done) {
+             di<ServiceDevice>().init();
+             // The name is cached for the session; a failure only leaves it uncached.
+             di<ServiceDevice>().getDeviceName().then([done](const QString &) { done(); },
+                                                      [done](std::exception_ptr) { done(); });
+         }},
+        {18, QStringLiteral("payload"),
+         [](Done done) {
+             di<ServicePayloads>().init();
+             done();
+         }},
+        {19, QStringLiteral("terminal session"),
+         [](Done done) { di<ServiceTerminals>().init(done); }},
+        {20, QStringLiteral("context store"),
+         [](Done done) {
+             di<ServiceAppContext>();
+             done();
+         }},
+        {21, QStringLiteral("connection health"),
+         [](Done done) {
+             di<ServiceConnectionHealth>().init();
+             done();
+         }},
         {23, QStringLiteral("device tools"),
          [](Done done) {
              di<ToolsDevice>();
+             done();
+         }},
+        {24, QStringLiteral("image cache"),
+         [](Done done) {
+             di<NetworkImageCache>();
              done();
          }},
     };

@@ -12,7 +12,8 @@ public:
     Attribute(QString key, QString value)
         : key(std::move(key))
         , value(std::move(value))
-    {}
+    {
+    }
 
     QString key;
     QString value;

@@ -9,8 +9,8 @@ ConnectResponse ConnectResponse::fromJson(const JsonReader &json)
     ConnectResponse response;
     response.id = json.requiredString("id"_L1);
     response.number = json.requiredWholeNumber("number"_L1);
-    response.rabbitMqConfig = json.requiredObject<RabbitMQConfig>("rabbit_mq_config"_L1,
-                                                                  &RabbitMQConfig::fromJson);
+    response.rabbitMqConfig
+        = json.requiredObject<RabbitMQConfig>("rabbit_mq_config"_L1, &RabbitMQConfig::fromJson);
     response.config = json.requiredObject<TerminalConfig>("config"_L1, &TerminalConfig::fromJson);
     response.attributes = json.requiredRawList("attributes"_L1);
     response.tasks = json.requiredRawList("tasks"_L1);

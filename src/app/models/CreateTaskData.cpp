@@ -15,8 +15,8 @@ std::optional<IsoDateTime> readDateTime(const JsonReader &json, QLatin1StringVie
     const QString text = value.toString();
     std::optional<IsoDateTime> parsed = IsoDateTime::parse(text);
     if (!parsed)
-        throw JsonReadError(json.pathOf(key), QStringLiteral("not an ISO 8601 date-time: \"%1\"")
-                                                  .arg(text.left(64)));
+        throw JsonReadError(json.pathOf(key),
+                            QStringLiteral("not an ISO 8601 date-time: \"%1\"").arg(text.left(64)));
     return parsed;
 }
 

@@ -11,7 +11,8 @@ public:
     explicit FailedSubscribeError(std::optional<QString> message = std::nullopt)
         : std::runtime_error(textFor(message).toStdString())
         , m_message(std::move(message))
-    {}
+    {
+    }
 
     const std::optional<QString> &message() const { return m_message; }
     // "FailedSubscribeError", or "FailedSubscribeError: " and the message.

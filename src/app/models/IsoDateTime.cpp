@@ -208,9 +208,8 @@ QString IsoDateTime::format(QChar separator) const
         text += (year < 0 ? QLatin1Char('-') : QLatin1Char('+')) + padded(qAbs(year), 6);
     text += QLatin1Char('-') + padded(date.month(), 2) + QLatin1Char('-') + padded(date.day(), 2);
     text += separator;
-    text += padded(time.hour(), 2) + QLatin1Char(':') + padded(time.minute(), 2)
-            + QLatin1Char(':') + padded(time.second(), 2) + QLatin1Char('.')
-            + padded(time.msec(), 3);
+    text += padded(time.hour(), 2) + QLatin1Char(':') + padded(time.minute(), 2) + QLatin1Char(':')
+        + padded(time.second(), 2) + QLatin1Char('.') + padded(time.msec(), 3);
     if (subMillis != 0)
         text += padded(subMillis, 3);
     if (m_utc)

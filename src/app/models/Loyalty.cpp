@@ -5,8 +5,8 @@ using namespace Qt::StringLiterals;
 Loyalty Loyalty::fromJson(const JsonReader &json)
 {
     Loyalty loyalty;
-    loyalty.recommendations = json.objectList<Recommendation>("recommendations"_L1,
-                                                              &Recommendation::fromJson);
+    loyalty.recommendations
+        = json.objectList<Recommendation>("recommendations"_L1, &Recommendation::fromJson);
     loyalty.promotions = json.objectList<Promotion>("promotions"_L1, &Promotion::fromJson);
     loyalty.anonymousGreetingText = json.string("anonymousGreetingText"_L1);
     loyalty.anonymousLoyaltyText = json.string("anonymousLoyaltyText"_L1);

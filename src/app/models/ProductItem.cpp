@@ -37,5 +37,5 @@ Decimal ProductItem::getTotalPrice() const
 bool ProductItem::isEmpty() const
 {
     return name.isEmpty() && modifiers.isEmpty() && (quantity.isZero() || quantity == Decimal(1))
-           && price.isZero();
+        && price.isZero();
 }

@@ -29,7 +29,10 @@ public:
     bool isGsUpdateContext() const;
 
     // The data as its record, or null when it is of another kind.
-    const UpdateConfigData *updateConfigData() const { return std::get_if<UpdateConfigData>(&data); }
+    const UpdateConfigData *updateConfigData() const
+    {
+        return std::get_if<UpdateConfigData>(&data);
+    }
     const CreateTaskData *createTaskData() const { return std::get_if<CreateTaskData>(&data); }
     const QJsonObject *rawData() const { return std::get_if<QJsonObject>(&data); }
 };

@@ -28,6 +28,7 @@ void PlumeDesign::refresh()
     m_service.configSwitch([&](const DesignConfigBasic &block) { collect(block); },
                            [&](const DesignConfigClassic &block) { collect(block); },
                            [&](const DesignConfigModern &block) { collect(block); });
+    m_record = PlumeJson::toQtObject(m_service.designConfig().toJson());
     ++m_revision;
     emit changed();
 }
@@ -99,8 +100,7 @@ QColor PlumeDesign::configColor(const QString &key) const
 
 QVariant PlumeDesign::configValue(const QString &key) const
 {
-    const QJsonObject object = PlumeJson::toQtObject(m_service.designConfig().toJson());
-    const QJsonValue value = object.value(key);
+    const QJsonValue value = m_record.value(key);
     if (value.isUndefined())
         return QVariant();
     return value.toVariant();

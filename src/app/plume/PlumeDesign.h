@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -78,5 +79,6 @@ private:
     ServicePlumeDesign &m_service;
     QVariantMap m_colors;
     QVariantMap m_fonts;
+    QJsonObject m_record; // the live record as JSON, for configValue
     int m_revision = 0;
 };

@@ -7,7 +7,7 @@
 void ServiceAppContext::setContext(AppContext context)
 {
     m_context = std::make_shared<const AppContext>(std::move(context));
-    di<ToolsEventBus>().post(EventAppContextChanged{});
+    di<ToolsEventBus>().post(EventAppContextChanged {});
 }
 
 void ServiceAppContext::clear()

@@ -60,53 +60,53 @@ QByteArray nested(int depth, const QByteArray &open, const QByteArray &close)
 
 // A context that sets every field to a non-default value.
 // One raw literal per line: moc cannot read raw literals that span lines.
-const char *fullContext =
-    R"({)"
-    R"(  "terminalId": "t-1", "greetingText": "Hello", "greetingLogoImage": "http://x/logo.png",)"
-    R"(  "roundingRule": "Up", "greetingPromoImages": ["http://x/1.png", "http://x/2.png"],)"
-    R"(  "currentIikoScreen": "OrderPayScreen", "orderOpened": true,)"
-    R"(  "order": {)"
-    R"(    "orderItems": [)"
-    R"(      {"itemType": 2,)"
-    R"(       "primary": {"name": "Soup", "quantity": 2, "price": "150.50", "cost": 301,)"
-    R"(                   "modifiers": [{"name": "Cream", "quantity": 1, "price": 20, "cost": 20}]},)"
-    R"(       "secondary": {"name": "Bread", "quantity": 1, "price": 0, "cost": 0.5, "modifiers": []},)"
-    R"(       "modifiers": [{"name": "Hot", "quantity": 1, "price": 0, "cost": 0}]})"
-    R"(    ],)"
-    R"(    "id": "o-1", "number": "42",)"
-    R"(    "loyalty": {)"
-    R"(      "recommendations": [{"name": "Cake", "tags": ["sweet"], "imageUrl": "http://x/c.png",)"
-    R"(                           "price": 99.9, "weight": "150", "weightType": "g"}],)"
-    R"(      "promotions": [{"name": "2 for 1", "tags": ["hot", "new"], "imageUrl": "http://x/p.png"}],)"
-    R"(      "anonymousGreetingText": "Join", "anonymousLoyaltyText": "Points", "anonymousQrData": "qr",)"
-    R"(      "clientGreetingMessage": "Hi", "clientPointsTotal": 500, "clientPointsAvailable": 450,)"
-    R"(      "orderPointsSpent": 12.5, "orderPointsEarned": 30, "promotionsApplied": 1,)"
-    R"(      "bonusEarnEnabled": true, "loyaltyEnabled": true)"
-    R"(    },)"
-    R"(    "client": {"name": "Ann", "surname": "Lee", "phoneNumber": "+7900", "cardNumber": "123",)"
-    R"(               "imageUrl": "http://x/a.png"},)"
-    R"(    "discountAmount": "10.00", "status": "Closed")"
-    R"(  })"
-    R"(})";
+const char *fullContext
+    = R"({)"
+      R"(  "terminalId": "t-1", "greetingText": "Hello", "greetingLogoImage": "http://x/logo.png",)"
+      R"(  "roundingRule": "Up", "greetingPromoImages": ["http://x/1.png", "http://x/2.png"],)"
+      R"(  "currentIikoScreen": "OrderPayScreen", "orderOpened": true,)"
+      R"(  "order": {)"
+      R"(    "orderItems": [)"
+      R"(      {"itemType": 2,)"
+      R"(       "primary": {"name": "Soup", "quantity": 2, "price": "150.50", "cost": 301,)"
+      R"(                   "modifiers": [{"name": "Cream", "quantity": 1, "price": 20, "cost": 20}]},)"
+      R"(       "secondary": {"name": "Bread", "quantity": 1, "price": 0, "cost": 0.5, "modifiers": []},)"
+      R"(       "modifiers": [{"name": "Hot", "quantity": 1, "price": 0, "cost": 0}]})"
+      R"(    ],)"
+      R"(    "id": "o-1", "number": "42",)"
+      R"(    "loyalty": {)"
+      R"(      "recommendations": [{"name": "Cake", "tags": ["sweet"], "imageUrl": "http://x/c.png",)"
+      R"(                           "price": 99.9, "weight": "150", "weightType": "g"}],)"
+      R"(      "promotions": [{"name": "2 for 1", "tags": ["hot", "new"], "imageUrl": "http://x/p.png"}],)"
+      R"(      "anonymousGreetingText": "Join", "anonymousLoyaltyText": "Points", "anonymousQrData": "qr",)"
+      R"(      "clientGreetingMessage": "Hi", "clientPointsTotal": 500, "clientPointsAvailable": 450,)"
+      R"(      "orderPointsSpent": 12.5, "orderPointsEarned": 30, "promotionsApplied": 1,)"
+      R"(      "bonusEarnEnabled": true, "loyaltyEnabled": true)"
+      R"(    },)"
+      R"(    "client": {"name": "Ann", "surname": "Lee", "phoneNumber": "+7900", "cardNumber": "123",)"
+      R"(               "imageUrl": "http://x/a.png"},)"
+      R"(    "discountAmount": "10.00", "status": "Closed")"
+      R"(  })"
+      R"(})";
 
 // The same context as written: keys in record order, decimals as canonical text.
-const char *fullContextWritten =
-    R"({"terminalId":"t-1","greetingText":"Hello","greetingLogoImage":"http://x/logo.png",)"
-    R"("roundingRule":"Up","greetingPromoImages":["http://x/1.png","http://x/2.png"],)"
-    R"("currentIikoScreen":"OrderPayScreen","orderOpened":true,"order":{"orderItems":[)"
-    R"({"itemType":2,"primary":{"name":"Soup","quantity":"2","price":"150.5","cost":"301",)"
-    R"("modifiers":[{"name":"Cream","quantity":"1","price":"20","cost":"20"}]},)"
-    R"("secondary":{"name":"Bread","quantity":"1","price":"0","cost":"0.5","modifiers":[]},)"
-    R"("modifiers":[{"name":"Hot","quantity":"1","price":"0","cost":"0"}]}],)"
-    R"("id":"o-1","number":"42","loyalty":{"recommendations":[{"name":"Cake","tags":["sweet"],)"
-    R"("imageUrl":"http://x/c.png","price":"99.9","weight":"150","weightType":"g"}],)"
-    R"("promotions":[{"name":"2 for 1","tags":["hot","new"],"imageUrl":"http://x/p.png"}],)"
-    R"("anonymousGreetingText":"Join","anonymousLoyaltyText":"Points","anonymousQrData":"qr",)"
-    R"("clientGreetingMessage":"Hi","clientPointsTotal":500,"clientPointsAvailable":450,)"
-    R"("orderPointsSpent":12.5,"orderPointsEarned":30,"promotionsApplied":1,)"
-    R"("bonusEarnEnabled":true,"loyaltyEnabled":true},)"
-    R"("client":{"name":"Ann","surname":"Lee","phoneNumber":"+7900","cardNumber":"123",)"
-    R"("imageUrl":"http://x/a.png"},"discountAmount":"10","status":"Closed"}})";
+const char *fullContextWritten
+    = R"({"terminalId":"t-1","greetingText":"Hello","greetingLogoImage":"http://x/logo.png",)"
+      R"("roundingRule":"Up","greetingPromoImages":["http://x/1.png","http://x/2.png"],)"
+      R"("currentIikoScreen":"OrderPayScreen","orderOpened":true,"order":{"orderItems":[)"
+      R"({"itemType":2,"primary":{"name":"Soup","quantity":"2","price":"150.5","cost":"301",)"
+      R"("modifiers":[{"name":"Cream","quantity":"1","price":"20","cost":"20"}]},)"
+      R"("secondary":{"name":"Bread","quantity":"1","price":"0","cost":"0.5","modifiers":[]},)"
+      R"("modifiers":[{"name":"Hot","quantity":"1","price":"0","cost":"0"}]}],)"
+      R"("id":"o-1","number":"42","loyalty":{"recommendations":[{"name":"Cake","tags":["sweet"],)"
+      R"("imageUrl":"http://x/c.png","price":"99.9","weight":"150","weightType":"g"}],)"
+      R"("promotions":[{"name":"2 for 1","tags":["hot","new"],"imageUrl":"http://x/p.png"}],)"
+      R"("anonymousGreetingText":"Join","anonymousLoyaltyText":"Points","anonymousQrData":"qr",)"
+      R"("clientGreetingMessage":"Hi","clientPointsTotal":500,"clientPointsAvailable":450,)"
+      R"("orderPointsSpent":12.5,"orderPointsEarned":30,"promotionsApplied":1,)"
+      R"("bonusEarnEnabled":true,"loyaltyEnabled":true},)"
+      R"("client":{"name":"Ann","surname":"Lee","phoneNumber":"+7900","cardNumber":"123",)"
+      R"("imageUrl":"http://x/a.png"},"discountAmount":"10","status":"Closed"}})";
 
 } // namespace
 
@@ -159,7 +159,8 @@ void TestAppContext::emptyContext()
     QVERIFY(!context.order);
     QCOMPARE(context.roundingRule, RoundingRule::down);
     QVERIFY(context.greetingPromoImages.isEmpty());
-    QCOMPARE(context.toJsonString(), QStringLiteral(R"({"roundingRule":"Down","greetingPromoImages":[]})"));
+    QCOMPARE(context.toJsonString(),
+             QStringLiteral(R"({"roundingRule":"Down","greetingPromoImages":[]})"));
 }
 
 void TestAppContext::nullsTakeDefaults()
@@ -232,7 +233,7 @@ void TestAppContext::fullContextReadsEveryField()
     QCOMPARE(context.greetingLogoImage, QStringLiteral("http://x/logo.png"));
     QCOMPARE(context.roundingRule, RoundingRule::up);
     QCOMPARE(context.greetingPromoImages,
-             QStringList({QStringLiteral("http://x/1.png"), QStringLiteral("http://x/2.png")}));
+             QStringList({ QStringLiteral("http://x/1.png"), QStringLiteral("http://x/2.png") }));
     QCOMPARE(context.orderOpened, true);
     const Order &order = context.order.value();
     QCOMPARE(order.number, QStringLiteral("42"));
@@ -247,7 +248,7 @@ void TestAppContext::fullContextReadsEveryField()
     QCOMPARE(order.loyalty.recommendations.at(0).weightType, QStringLiteral("g"));
     QCOMPARE(order.loyalty.recommendations.at(0).price, dec("99.9"));
     QCOMPARE(order.loyalty.promotions.at(0).tags,
-             QStringList({QStringLiteral("hot"), QStringLiteral("new")}));
+             QStringList({ QStringLiteral("hot"), QStringLiteral("new") }));
     QCOMPARE(order.loyalty.clientPointsAvailable, 450);
     QCOMPARE(order.loyalty.orderPointsSpent, 12.5);
     QCOMPARE(order.client->phoneNumber, QStringLiteral("+7900"));
@@ -315,11 +316,12 @@ void TestAppContext::decimalForms()
 
     const Order order = read("{\"order\":{\"discountAmount\":" + value + "}}").order.value();
     QCOMPARE(order.discountAmount.toString(), expected);
-    QVERIFY(order.toJsonString().contains(QStringLiteral("\"discountAmount\":\"%1\"").arg(expected)));
+    QVERIFY(
+        order.toJsonString().contains(QStringLiteral("\"discountAmount\":\"%1\"").arg(expected)));
 
     // The same rule on every decimal field of every record.
-    const QByteArray product = "{\"quantity\":" + value + ",\"price\":" + value + ",\"cost\":" + value
-                               + ",\"modifiers\":[{\"cost\":" + value + "}]}";
+    const QByteArray product = "{\"quantity\":" + value + ",\"price\":" + value
+        + ",\"cost\":" + value + ",\"modifiers\":[{\"cost\":" + value + "}]}";
     const AppContext context = read("{\"order\":{\"orderItems\":[{\"primary\":" + product
                                     + "}],\"loyalty\":{\"recommendations\":[{\"price\":" + value
                                     + ",\"weight\":" + value + "}]}}}");
@@ -352,15 +354,15 @@ void TestAppContext::wholeNumbersAndFractions()
     QFETCH(qint64, whole);
     QFETCH(double, fraction);
 
-    const QByteArray keys[] = {"clientPointsTotal", "clientPointsAvailable", "orderPointsEarned",
-                               "promotionsApplied"};
+    const QByteArray keys[] = { "clientPointsTotal", "clientPointsAvailable", "orderPointsEarned",
+                                "promotionsApplied" };
     for (const QByteArray &key : keys) {
         const Loyalty loyalty
             = read("{\"order\":{\"loyalty\":{\"" + key + "\":" + value + "}}}").order->loyalty;
-        const qint64 got = key == "clientPointsTotal"       ? loyalty.clientPointsTotal
-                           : key == "clientPointsAvailable" ? loyalty.clientPointsAvailable
-                           : key == "orderPointsEarned"     ? loyalty.orderPointsEarned
-                                                            : loyalty.promotionsApplied;
+        const qint64 got = key == "clientPointsTotal" ? loyalty.clientPointsTotal
+            : key == "clientPointsAvailable"          ? loyalty.clientPointsAvailable
+            : key == "orderPointsEarned"              ? loyalty.orderPointsEarned
+                                                      : loyalty.promotionsApplied;
         QCOMPARE(got, whole);
     }
     const OrderItem item = read("{\"order\":{\"orderItems\":[{\"itemType\":" + value + "}]}}")
@@ -415,24 +417,25 @@ void TestAppContext::readFailures_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("string field holds a number") << QByteArray(R"({"terminalId":5})") << "terminalId";
+    QTest::newRow("string field holds a number")
+        << QByteArray(R"({"terminalId":5})") << "terminalId";
     QTest::newRow("nullable string holds an object")
         << QByteArray(R"({"currentIikoScreen":{}})") << "currentIikoScreen";
-    QTest::newRow("boolean holds a text") << QByteArray(R"({"orderOpened":"true"})")
-                                          << "orderOpened";
-    QTest::newRow("string list is a text") << QByteArray(R"({"greetingPromoImages":"a"})")
-                                           << "greetingPromoImages";
+    QTest::newRow("boolean holds a text")
+        << QByteArray(R"({"orderOpened":"true"})") << "orderOpened";
+    QTest::newRow("string list is a text")
+        << QByteArray(R"({"greetingPromoImages":"a"})") << "greetingPromoImages";
     QTest::newRow("string list holds a number")
         << QByteArray(R"({"greetingPromoImages":["a",3]})") << "greetingPromoImages[1]";
     QTest::newRow("string list holds null")
         << QByteArray(R"({"greetingPromoImages":[null]})") << "greetingPromoImages[0]";
     QTest::newRow("order is a list") << QByteArray(R"({"order":[]})") << "order";
-    QTest::newRow("order items is an object") << QByteArray(R"({"order":{"orderItems":{}}})")
-                                              << "order.orderItems";
-    QTest::newRow("order item is a number") << QByteArray(R"({"order":{"orderItems":[{},1]}})")
-                                            << "order.orderItems[1]";
-    QTest::newRow("order item is null") << QByteArray(R"({"order":{"orderItems":[null]}})")
-                                        << "order.orderItems[0]";
+    QTest::newRow("order items is an object")
+        << QByteArray(R"({"order":{"orderItems":{}}})") << "order.orderItems";
+    QTest::newRow("order item is a number")
+        << QByteArray(R"({"order":{"orderItems":[{},1]}})") << "order.orderItems[1]";
+    QTest::newRow("order item is null")
+        << QByteArray(R"({"order":{"orderItems":[null]}})") << "order.orderItems[0]";
     QTest::newRow("cost does not parse")
         << QByteArray(R"({"order":{"orderItems":[{},{},{"primary":{"cost":"abc"}}]}})")
         << "order.orderItems[2].primary.cost";
@@ -442,8 +445,8 @@ void TestAppContext::readFailures_data()
     QTest::newRow("decimal is a boolean")
         << QByteArray(R"({"order":{"orderItems":[{"primary":{"modifiers":[{"price":true}]}}]}})")
         << "order.orderItems[0].primary.modifiers[0].price";
-    QTest::newRow("decimal is an object") << QByteArray(R"({"order":{"discountAmount":{}}})")
-                                          << "order.discountAmount";
+    QTest::newRow("decimal is an object")
+        << QByteArray(R"({"order":{"discountAmount":{}}})") << "order.discountAmount";
     QTest::newRow("decimal text too large")
         << QByteArray(R"({"order":{"discountAmount":"1e99999"}})") << "order.discountAmount";
     QTest::newRow("decimal text with blanks")
@@ -455,7 +458,8 @@ void TestAppContext::readFailures_data()
         << QByteArray(R"({"order":{"orderItems":[{"secondary":[]}]}})")
         << "order.orderItems[0].secondary";
     QTest::newRow("secondary modifier quantity")
-        << QByteArray(R"({"order":{"orderItems":[{"secondary":{"modifiers":[{},{"quantity":[]}]}}]}})")
+        << QByteArray(
+               R"({"order":{"orderItems":[{"secondary":{"modifiers":[{},{"quantity":[]}]}}]}})")
         << "order.orderItems[0].secondary.modifiers[1].quantity";
     QTest::newRow("line modifier is a text")
         << QByteArray(R"({"order":{"orderItems":[{"modifiers":["x"]}]}})")
@@ -463,17 +467,17 @@ void TestAppContext::readFailures_data()
     QTest::newRow("item type is a text")
         << QByteArray(R"({"order":{"orderItems":[{"itemType":"1"}]}})")
         << "order.orderItems[0].itemType";
-    QTest::newRow("order number is a number") << QByteArray(R"({"order":{"number":42}})")
-                                              << "order.number";
-    QTest::newRow("status is a list") << QByteArray(R"({"order":{"status":["Closed"]}})")
-                                      << "order.status";
-    QTest::newRow("client is a text") << QByteArray(R"({"order":{"client":"Ann"}})")
-                                      << "order.client";
+    QTest::newRow("order number is a number")
+        << QByteArray(R"({"order":{"number":42}})") << "order.number";
+    QTest::newRow("status is a list")
+        << QByteArray(R"({"order":{"status":["Closed"]}})") << "order.status";
+    QTest::newRow("client is a text")
+        << QByteArray(R"({"order":{"client":"Ann"}})") << "order.client";
     QTest::newRow("client phone is a number")
         << QByteArray(R"({"order":{"client":{"name":null,"phoneNumber":79000000000}}})")
         << "order.client.phoneNumber";
-    QTest::newRow("loyalty is a list") << QByteArray(R"({"order":{"loyalty":[]}})")
-                                       << "order.loyalty";
+    QTest::newRow("loyalty is a list")
+        << QByteArray(R"({"order":{"loyalty":[]}})") << "order.loyalty";
     QTest::newRow("points are a text")
         << QByteArray(R"({"order":{"loyalty":{"clientPointsTotal":"12"}}})")
         << "order.loyalty.clientPointsTotal";
@@ -534,12 +538,12 @@ void TestAppContext::badInput_data()
     QTest::newRow("deep nesting where a text belongs")
         << "{\"order\":{\"orderItems\":[{\"primary\":{\"name\":" + nested(500, "[", "]") + "}}]}}"
         << "order.orderItems[0].primary.name";
-    QTest::newRow("deep nesting where a decimal belongs")
-        << "{\"order\":{\"discountAmount\":" + nested(500, "{\"x\":", "}").replace("{\"x\":}", "{}")
-               + "}}"
-        << "order.discountAmount";
-    QTest::newRow("huge whole number") << QByteArray(R"({"order":{"loyalty":{"promotionsApplied":-1e19}}})")
-                                       << "order.loyalty.promotionsApplied";
+    QTest::newRow("deep nesting where a decimal belongs") << "{\"order\":{\"discountAmount\":"
+            + nested(500, "{\"x\":", "}").replace("{\"x\":}", "{}") + "}}"
+                                                          << "order.discountAmount";
+    QTest::newRow("huge whole number")
+        << QByteArray(R"({"order":{"loyalty":{"promotionsApplied":-1e19}}})")
+        << "order.loyalty.promotionsApplied";
 }
 
 void TestAppContext::badInput()
@@ -557,15 +561,19 @@ void TestAppContext::badInput()
 void TestAppContext::hugeDecimalIsExact()
 {
     // 1e308 is a finite double: as a decimal it is a 1 and 308 zeros, not an error.
-    const Order order = read(R"({"order":{"discountAmount":1e308,"orderItems":[{"primary":{"cost":"-1.5e308"}}]}})")
-                            .order.value();
+    const Order order
+        = read(
+              R"({"order":{"discountAmount":1e308,"orderItems":[{"primary":{"cost":"-1.5e308"}}]}})")
+              .order.value();
     QCOMPARE(order.discountAmount.toString(), QStringLiteral("1") + QString(308, QLatin1Char('0')));
     QCOMPARE(order.getTotalPrice().toString(),
              QStringLiteral("-15") + QString(307, QLatin1Char('0')));
     // The largest finite double also reads, and the round trip keeps every digit.
-    const Order largest = read(R"({"order":{"discountAmount":1.7976931348623157e308}})").order.value();
+    const Order largest
+        = read(R"({"order":{"discountAmount":1.7976931348623157e308}})").order.value();
     QCOMPARE(largest.discountAmount.toString().size(), 309);
-    const Order again = read(JsonText::dumpBytes(OrderedJson{{"order", largest.toJson()}})).order.value();
+    const Order again
+        = read(JsonText::dumpBytes(OrderedJson { { "order", largest.toJson() } })).order.value();
     QCOMPARE(again.discountAmount, largest.discountAmount);
 }
 
@@ -573,9 +581,20 @@ void TestAppContext::decimalReadAgreesWithConverter()
 {
     // The reader takes a shortcut for short decimals; it must give what the converter gives.
     QJsonArray values;
-    const char *texts[] = {"007.50", "+3", ".5", "5.", "-0", "1e-7", "2.5E+3", "123456789012345678",
-                           "1234567890123456789", "0.000000000000000001", "99999999999999999.9",
-                           "-922337203685477580.7", "1e10000", "1e-10000"};
+    const char *texts[] = { "007.50",
+                            "+3",
+                            ".5",
+                            "5.",
+                            "-0",
+                            "1e-7",
+                            "2.5E+3",
+                            "123456789012345678",
+                            "1234567890123456789",
+                            "0.000000000000000001",
+                            "99999999999999999.9",
+                            "-922337203685477580.7",
+                            "1e10000",
+                            "1e-10000" };
     for (const char *text : texts)
         values.append(QString::fromLatin1(text));
     QRandomGenerator random(20240501);
@@ -606,22 +625,22 @@ void TestAppContext::orderTotal_data()
     // Line one: a dish of 100 with a modifier of 10. Line two: a dish of 50, a second product
     // of 20 with a modifier of 5, and a line modifier of 1.
     OrderItem first;
-    first.primary = product("100", {modifier("10", "999", "3")});
+    first.primary = product("100", { modifier("10", "999", "3") });
     OrderItem second;
     second.primary = product("50");
-    second.secondary = product("20", {modifier("5", "77")});
-    second.modifiers = {modifier("1", "500", "9")};
-    QTest::newRow("mixed items") << QList<OrderItem>({first, second}) << "186";
+    second.secondary = product("20", { modifier("5", "77") });
+    second.modifiers = { modifier("1", "500", "9") };
+    QTest::newRow("mixed items") << QList<OrderItem>({ first, second }) << "186";
 
     OrderItem tenths;
-    tenths.primary = product("0.1", {modifier("0.2")});
-    tenths.modifiers = {modifier("0.3"), modifier("-0.05")};
-    QTest::newRow("exact decimal sums") << QList<OrderItem>({tenths, tenths}) << "1.1";
+    tenths.primary = product("0.1", { modifier("0.2") });
+    tenths.modifiers = { modifier("0.3"), modifier("-0.05") };
+    QTest::newRow("exact decimal sums") << QList<OrderItem>({ tenths, tenths }) << "1.1";
 
     OrderItem emptySecondary;
     emptySecondary.primary = product("10");
     emptySecondary.secondary = ProductItem();
-    QTest::newRow("empty secondary adds nothing") << QList<OrderItem>({emptySecondary}) << "10";
+    QTest::newRow("empty secondary adds nothing") << QList<OrderItem>({ emptySecondary }) << "10";
 }
 
 void TestAppContext::orderTotal()
@@ -634,7 +653,8 @@ void TestAppContext::orderTotal()
     QCOMPARE(order.getTotalPrice().toString(), total);
 
     // The same total after the order travels as JSON.
-    const Order again = read(JsonText::dumpBytes(OrderedJson{{"order", order.toJson()}})).order.value();
+    const Order again
+        = read(JsonText::dumpBytes(OrderedJson { { "order", order.toJson() } })).order.value();
     QCOMPARE(again.getTotalPrice().toString(), total);
 }
 
@@ -652,7 +672,8 @@ void TestAppContext::productTotalsAndEmptiness_data()
     QTest::newRow("quantity 0.5") << QByteArray(R"({"quantity":0.5})") << "0" << false;
     QTest::newRow("a price") << QByteArray(R"({"price":"0.01"})") << "0" << false;
     QTest::newRow("a name") << QByteArray(R"({"name":"Bread"})") << "0" << false;
-    QTest::newRow("a modifier") << QByteArray(R"({"cost":3,"modifiers":[{"cost":2},{"cost":"0.5"}]})")
+    QTest::newRow("a modifier") << QByteArray(
+        R"({"cost":3,"modifiers":[{"cost":2},{"cost":"0.5"}]})")
                                 << "5.5" << false;
 }
 
@@ -667,8 +688,7 @@ void TestAppContext::productTotalsAndEmptiness()
                                  .secondary.value();
     QCOMPARE(item.getTotalPrice().toString(), total);
     QCOMPARE(item.isEmpty(), empty);
-    QCOMPARE(ModifierItem::getTotalPrice(item.modifiers),
-             item.getTotalPrice() - item.cost);
+    QCOMPARE(ModifierItem::getTotalPrice(item.modifiers), item.getTotalPrice() - item.cost);
 }
 
 void TestAppContext::flags_data()

@@ -13,7 +13,7 @@ qint64 utcMicros(int y, int mo, int d, int h, int mi, int s, qint64 micros = 0)
 qint64 localMicros(int y, int mo, int d, int h, int mi, int s, qint64 micros = 0)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::LocalTime).toMSecsSinceEpoch() * 1000
-           + micros;
+        + micros;
 }
 
 } // namespace
@@ -40,37 +40,38 @@ void TestIsoDateTime::parseValid_data()
     QTest::addColumn<bool>("utc");
 
     QTest::newRow("Z") << "2024-05-01T10:00:00Z" << utcMicros(2024, 5, 1, 10, 0, 0) << true;
-    QTest::newRow("lower-case z and t") << "2024-05-01t10:00:00z" << utcMicros(2024, 5, 1, 10, 0, 0)
-                                        << true;
+    QTest::newRow("lower-case z and t")
+        << "2024-05-01t10:00:00z" << utcMicros(2024, 5, 1, 10, 0, 0) << true;
     QTest::newRow("milliseconds") << "2024-05-01T10:00:00.123Z"
                                   << utcMicros(2024, 5, 1, 10, 0, 0, 123000) << true;
     QTest::newRow("microseconds") << "2024-05-01T10:00:00.123456Z"
                                   << utcMicros(2024, 5, 1, 10, 0, 0, 123456) << true;
-    QTest::newRow("nanoseconds cut") << "2024-05-01T10:00:00.123456789Z"
-                                     << utcMicros(2024, 5, 1, 10, 0, 0, 123456) << true;
-    QTest::newRow("one fraction digit") << "2024-05-01T10:00:00.5Z"
-                                        << utcMicros(2024, 5, 1, 10, 0, 0, 500000) << true;
-    QTest::newRow("comma fraction") << "2024-05-01T10:00:00,25Z"
-                                    << utcMicros(2024, 5, 1, 10, 0, 0, 250000) << true;
-    QTest::newRow("offset +03:00") << "2024-05-01T13:00:00+03:00" << utcMicros(2024, 5, 1, 10, 0, 0)
-                                   << true;
+    QTest::newRow("nanoseconds cut")
+        << "2024-05-01T10:00:00.123456789Z" << utcMicros(2024, 5, 1, 10, 0, 0, 123456) << true;
+    QTest::newRow("one fraction digit")
+        << "2024-05-01T10:00:00.5Z" << utcMicros(2024, 5, 1, 10, 0, 0, 500000) << true;
+    QTest::newRow("comma fraction")
+        << "2024-05-01T10:00:00,25Z" << utcMicros(2024, 5, 1, 10, 0, 0, 250000) << true;
+    QTest::newRow("offset +03:00")
+        << "2024-05-01T13:00:00+03:00" << utcMicros(2024, 5, 1, 10, 0, 0) << true;
     QTest::newRow("offset -0330") << "2024-05-01T06:30:00-0330" << utcMicros(2024, 5, 1, 10, 0, 0)
                                   << true;
-    QTest::newRow("offset hours only") << "2024-05-01T12:00:00+02"
-                                       << utcMicros(2024, 5, 1, 10, 0, 0) << true;
-    QTest::newRow("offset across midnight") << "2024-05-01T01:00:00+05:00"
-                                            << utcMicros(2024, 4, 30, 20, 0, 0) << true;
-    QTest::newRow("blank separator") << "2024-05-01 10:00:00Z" << utcMicros(2024, 5, 1, 10, 0, 0)
-                                     << true;
-    QTest::newRow("blank before zone") << "2024-05-01 10:00:00 Z"
-                                       << utcMicros(2024, 5, 1, 10, 0, 0) << true;
+    QTest::newRow("offset hours only")
+        << "2024-05-01T12:00:00+02" << utcMicros(2024, 5, 1, 10, 0, 0) << true;
+    QTest::newRow("offset across midnight")
+        << "2024-05-01T01:00:00+05:00" << utcMicros(2024, 4, 30, 20, 0, 0) << true;
+    QTest::newRow("blank separator")
+        << "2024-05-01 10:00:00Z" << utcMicros(2024, 5, 1, 10, 0, 0) << true;
+    QTest::newRow("blank before zone")
+        << "2024-05-01 10:00:00 Z" << utcMicros(2024, 5, 1, 10, 0, 0) << true;
     QTest::newRow("compact") << "20240501T100000Z" << utcMicros(2024, 5, 1, 10, 0, 0) << true;
-    QTest::newRow("minutes only") << "2024-05-01T10:30Z" << utcMicros(2024, 5, 1, 10, 30, 0) << true;
+    QTest::newRow("minutes only") << "2024-05-01T10:30Z" << utcMicros(2024, 5, 1, 10, 30, 0)
+                                  << true;
     QTest::newRow("local") << "2024-05-01T10:00:00" << localMicros(2024, 5, 1, 10, 0, 0) << false;
-    QTest::newRow("local microseconds") << "2024-05-01T10:00:00.000001"
-                                        << localMicros(2024, 5, 1, 10, 0, 0, 1) << false;
-    QTest::newRow("date only is local midnight") << "2024-05-01" << localMicros(2024, 5, 1, 0, 0, 0)
-                                                 << false;
+    QTest::newRow("local microseconds")
+        << "2024-05-01T10:00:00.000001" << localMicros(2024, 5, 1, 10, 0, 0, 1) << false;
+    QTest::newRow("date only is local midnight")
+        << "2024-05-01" << localMicros(2024, 5, 1, 0, 0, 0) << false;
     QTest::newRow("leap day") << "2024-02-29T00:00:00Z" << utcMicros(2024, 2, 29, 0, 0, 0) << true;
 }
 
@@ -130,17 +131,18 @@ void TestIsoDateTime::textForms_data()
     QTest::addColumn<QString>("iso");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("UTC whole second") << utcMicros(2024, 5, 1, 10, 0, 0) << true
-                                      << "2024-05-01T10:00:00.000Z" << "2024-05-01 10:00:00.000Z";
-    QTest::newRow("UTC microseconds") << utcMicros(2024, 5, 1, 10, 0, 0, 123456) << true
-                                      << "2024-05-01T10:00:00.123456Z"
-                                      << "2024-05-01 10:00:00.123456Z";
-    QTest::newRow("UTC sub-millisecond only") << utcMicros(2024, 5, 1, 10, 0, 0, 7) << true
-                                              << "2024-05-01T10:00:00.000007Z"
-                                              << "2024-05-01 10:00:00.000007Z";
-    QTest::newRow("local milliseconds") << localMicros(2024, 12, 31, 23, 59, 59, 999000) << false
-                                        << "2024-12-31T23:59:59.999"
-                                        << "2024-12-31 23:59:59.999";
+    QTest::newRow("UTC whole second")
+        << utcMicros(2024, 5, 1, 10, 0, 0) << true << "2024-05-01T10:00:00.000Z"
+        << "2024-05-01 10:00:00.000Z";
+    QTest::newRow("UTC microseconds")
+        << utcMicros(2024, 5, 1, 10, 0, 0, 123456) << true << "2024-05-01T10:00:00.123456Z"
+        << "2024-05-01 10:00:00.123456Z";
+    QTest::newRow("UTC sub-millisecond only")
+        << utcMicros(2024, 5, 1, 10, 0, 0, 7) << true << "2024-05-01T10:00:00.000007Z"
+        << "2024-05-01 10:00:00.000007Z";
+    QTest::newRow("local milliseconds")
+        << localMicros(2024, 12, 31, 23, 59, 59, 999000) << false << "2024-12-31T23:59:59.999"
+        << "2024-12-31 23:59:59.999";
     QTest::newRow("before 1970") << utcMicros(1969, 12, 31, 23, 59, 59, 500001) << true
                                  << "1969-12-31T23:59:59.500001Z"
                                  << "1969-12-31 23:59:59.500001Z";
@@ -180,9 +182,9 @@ void TestIsoDateTime::comparesAsInstants()
 
 void TestIsoDateTime::roundTripKeepsMicroseconds()
 {
-    const QString texts[] = {QStringLiteral("2024-05-01T10:00:00.123456Z"),
-                             QStringLiteral("2024-05-01T10:00:00.123456"),
-                             QStringLiteral("2024-05-01T10:00:00.000Z")};
+    const QString texts[] = { QStringLiteral("2024-05-01T10:00:00.123456Z"),
+                              QStringLiteral("2024-05-01T10:00:00.123456"),
+                              QStringLiteral("2024-05-01T10:00:00.000Z") };
     for (const QString &text : texts) {
         const IsoDateTime value = *IsoDateTime::parse(text);
         QCOMPARE(value.toIso8601(), text);

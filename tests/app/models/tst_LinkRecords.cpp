@@ -133,7 +133,7 @@ void TestLinkRecords::connectResponseRequiredKeys_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("path");
 
-    const char *keys[] = {"id", "number", "rabbit_mq_config", "config", "attributes", "tasks"};
+    const char *keys[] = { "id", "number", "rabbit_mq_config", "config", "attributes", "tasks" };
     for (const char *key : keys) {
         QTest::addRow("%s missing", key) << key << QByteArray("-") << key;
         QTest::addRow("%s null", key) << key << QByteArray("null") << key;
@@ -143,17 +143,16 @@ void TestLinkRecords::connectResponseRequiredKeys_data()
     QTest::newRow("number fractional") << "number" << QByteArray("17.9") << "(no error)";
     QTest::newRow("config a list") << "config" << QByteArray("[]") << "config";
     QTest::newRow("config empty") << "config" << QByteArray("{}") << "(no error)";
-    QTest::newRow("config data a text") << "config" << QByteArray(R"({"data":"x"})")
-                                        << "config.data";
-    QTest::newRow("timeout a text") << "config"
-                                    << QByteArray(R"({"data":{"session_timeout_minutes":"5"}})")
-                                    << "config.data.session_timeout_minutes";
+    QTest::newRow("config data a text")
+        << "config" << QByteArray(R"({"data":"x"})") << "config.data";
+    QTest::newRow("timeout a text")
+        << "config" << QByteArray(R"({"data":{"session_timeout_minutes":"5"}})")
+        << "config.data.session_timeout_minutes";
     QTest::newRow("pin a number") << "config" << QByteArray(R"({"data":{"settings_pin":1234}})")
                                   << "config.data.settings_pin";
     QTest::newRow("attributes an object") << "attributes" << QByteArray("{}") << "attributes";
     QTest::newRow("broker user missing")
-        << "rabbit_mq_config"
-        << QByteArray(R"({"password":"p","vhost":"/","host":"h","port":"1"})")
+        << "rabbit_mq_config" << QByteArray(R"({"password":"p","vhost":"/","host":"h","port":"1"})")
         << "rabbit_mq_config.user";
     QTest::newRow("broker password null")
         << "rabbit_mq_config"
@@ -229,8 +228,8 @@ void TestLinkRecords::connectDataWrites()
 {
     ConnectData data;
     QCOMPARE(data.toJsonString(), QStringLiteral(R"({"attributes":[]})"));
-    data.attributes = {Attribute(QStringLiteral("Device.os"), QStringLiteral("windows")),
-                       Attribute(QStringLiteral("Device.name"), QStringLiteral("Касса \"1\""))};
+    data.attributes = { Attribute(QStringLiteral("Device.os"), QStringLiteral("windows")),
+                        Attribute(QStringLiteral("Device.name"), QStringLiteral("Касса \"1\"")) };
     QCOMPARE(data.toJsonString(),
              QStringLiteral(R"({"attributes":[{"key":"Device.os","value":"windows"},)"
                             R"({"key":"Device.name","value":"Касса \"1\""}]})"));
@@ -404,7 +403,8 @@ void TestLinkRecords::createTaskWrites()
                             R"("roundingRule":"Down","greetingPromoImages":[],"orderOpened":true},)"
                             R"("created_at":"2024-05-01T10:00:00.250Z"})"));
 
-    const CreateTaskData defaults = CreateTaskData::fromJson(JsonReader(object(R"({"payload":{}})")));
+    const CreateTaskData defaults
+        = CreateTaskData::fromJson(JsonReader(object(R"({"payload":{}})")));
     QCOMPARE(defaults.toJsonString(),
              QStringLiteral(R"({"id":"","terminal_id":"","component_key":"",)"
                             R"("relative_expiration":0,"method":"",)"
@@ -453,8 +453,8 @@ void TestLinkRecords::taskResponseRequiredKeys_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<QString>("path");
 
-    const char *keys[] = {"id",     "terminal_id", "component_key", "relative_expiration", "method",
-                          "status", "updated_at",  "created_at"};
+    const char *keys[] = { "id",     "terminal_id", "component_key", "relative_expiration",
+                           "method", "status",      "updated_at",    "created_at" };
     for (const char *key : keys) {
         QTest::addRow("%s missing", key) << key << QByteArray("-") << key;
         QTest::addRow("%s null", key) << key << QByteArray("null") << key;
@@ -487,14 +487,15 @@ void TestLinkRecords::taskResponseOptionalValues_data()
                                << R"("method":"subscribe","status":3,"updated_at")";
     QTest::newRow("result a text") << QByteArray("-") << QByteArray("\"denied\"")
                                    << R"("status":3,"result":"denied","updated_at")";
-    QTest::newRow("result a number") << QByteArray("-") << QByteArray("2.5")
-                                     << R"("status":3,"result":2.5,"updated_at")";
+    QTest::newRow("result a number")
+        << QByteArray("-") << QByteArray("2.5") << R"("status":3,"result":2.5,"updated_at")";
     QTest::newRow("result false") << QByteArray("-") << QByteArray("false")
                                   << R"("status":3,"result":false,"updated_at")";
     QTest::newRow("result a list") << QByteArray("-") << QByteArray(R"([1,{"message":"x"}])")
                                    << R"("status":3,"result":[1,{"message":"x"}],"updated_at")";
-    QTest::newRow("payload empty") << QByteArray("{}") << QByteArray("-")
-                                   << R"("method":"subscribe","payload":{},"status":3,"updated_at")";
+    QTest::newRow("payload empty")
+        << QByteArray("{}") << QByteArray("-")
+        << R"("method":"subscribe","payload":{},"status":3,"updated_at")";
 }
 
 void TestLinkRecords::taskResponseOptionalValues()

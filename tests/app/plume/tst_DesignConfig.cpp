@@ -61,7 +61,7 @@ private slots:
     // Every key, carried or read, comes back with the same value; nulls are left out.
     void fullRecordRoundTrip()
     {
-        QFile file(QFINDTESTDATA("data/design_config_full.json"));
+        QFile file(QFINDTESTDATA("app/plume/data/design_config_full.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         const DesignConfig config = read(text);

@@ -5,9 +5,9 @@
 #include "LimitedConsoleOutput.h"
 #include "PlumeJson.h"
 #include "Registry.h"
+#include "SecretStore.h"
 #include "ServicePlumeBaseUrl.h"
 #include "ServicePlumeBuildConfig.h"
-#include "SecretStore.h"
 #include "ServicePlumeDesign.h"
 #include "SupportDI.h"
 #include "TestMain.h"
@@ -34,7 +34,7 @@ QJsonObject jsonObject(const QByteArray &text)
 
 QByteArray readData(const QString &name)
 {
-    QFile file(QFINDTESTDATA("data/" + name));
+    QFile file(QFINDTESTDATA("app/plume/data/" + name));
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing test data %s", qPrintable(name));
     return file.readAll();
@@ -174,7 +174,8 @@ private slots:
             [] { return std::make_unique<ServicePlumeDesign>(); });
         // Protected storage without a keyring: the encrypted file only.
         registry.registerLazySingleton<SecretStore>([this] {
-            return std::make_unique<SecretStore>(nullptr, m_dir.filePath(QStringLiteral("secrets")));
+            return std::make_unique<SecretStore>(nullptr,
+                                                 m_dir.filePath(QStringLiteral("secrets")));
         });
         registry.registerLazySingleton<ServicePlumeBaseUrl>(
             [] { return std::make_unique<ServicePlumeBaseUrl>(); });
@@ -520,12 +521,11 @@ private slots:
 
         QString readUrl, readSecret;
         bool read = false;
-        ServicePlumeBuildConfig::readRememberedDebugSource(
-            [&](const QString &u, const QString &s) {
-                readUrl = u;
-                readSecret = s;
-                read = true;
-            });
+        ServicePlumeBuildConfig::readRememberedDebugSource([&](const QString &u, const QString &s) {
+            readUrl = u;
+            readSecret = s;
+            read = true;
+        });
         QTRY_VERIFY(read);
         QCOMPARE(readUrl, url);
         QCOMPARE(readSecret, secret);
@@ -534,15 +534,31 @@ private slots:
         ServicePlumeBuildConfig::forgetDebugSource([&error](const QString &e) { error = e; });
         QTRY_VERIFY(error != QLatin1String("not called"));
         read = false;
-        ServicePlumeBuildConfig::readRememberedDebugSource(
-            [&](const QString &u, const QString &s) {
-                readUrl = u;
-                readSecret = s;
-                read = true;
-            });
+        ServicePlumeBuildConfig::readRememberedDebugSource([&](const QString &u, const QString &s) {
+            readUrl = u;
+            readSecret = s;
+            read = true;
+        });
         QTRY_VERIFY(read);
         QCOMPARE(readUrl, QString());
         QCOMPARE(readSecret, QString());
+    }
+
+    void assetsPathResolution()
+    {
+        AppAssetsPath::setOverride(QString());
+        qputenv(AppAssetsPath::kEnvVariable, "/opt/gs-assets");
+        QCOMPARE(AppAssetsPath::dir(), QStringLiteral("/opt/gs-assets"));
+        QCOMPARE(AppAssetsPath::filePath(ServicePlumeBuildConfig::kAssetFile),
+                 QStringLiteral("/opt/gs-assets/build_config.json"));
+        // The setter wins over the environment.
+        AppAssetsPath::setOverride(assetsDir());
+        QCOMPARE(AppAssetsPath::filePath(QStringLiteral("build_config.json")),
+                 QDir(assetsDir()).filePath(QStringLiteral("build_config.json")));
+        AppAssetsPath::setOverride(QString());
+        qunsetenv(AppAssetsPath::kEnvVariable);
+        QCOMPARE(AppAssetsPath::dir(),
+                 QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets")));
     }
 };
 

@@ -104,7 +104,7 @@ void TestServiceAppContext::listenerSeesTheNewContext()
     m_store->setContext(context(R"({"terminalId":"first"})"));
     m_store->setContext(context(R"({"terminalId":"second"})"));
     reader->unsubscribe();
-    QCOMPARE(seen, QStringList({QStringLiteral("first"), QStringLiteral("second")}));
+    QCOMPARE(seen, QStringList({ QStringLiteral("first"), QStringLiteral("second") }));
 }
 
 void TestServiceAppContext::clearPostsNothing()
@@ -140,7 +140,7 @@ void TestServiceAppContext::promotionsNeedAnOrder_data()
     QTest::newRow("loyalty without promotions")
         << QByteArray(R"({"order":{"loyalty":{"loyaltyEnabled":true}}})") << QStringList();
     QTest::newRow("promotions") << QByteArray(withPictures)
-                                << QStringList({"p1", "p2", "p1", ""});
+                                << QStringList({ "p1", "p2", "p1", "" });
 }
 
 void TestServiceAppContext::promotionsNeedAnOrder()
@@ -155,16 +155,16 @@ void TestServiceAppContext::promotionsNeedAnOrder()
 void TestServiceAppContext::failedImagesAreLeftOut()
 {
     m_store->setContext(context(withPictures));
-    QCOMPARE(m_store->getGreetingPromoImages(), QStringList({"g1", "g2", "g3", "g2"}));
+    QCOMPARE(m_store->getGreetingPromoImages(), QStringList({ "g1", "g2", "g3", "g2" }));
 
     QVERIFY(m_store->addFailedImageUrl(QStringLiteral("g2")));
     QVERIFY(m_store->addFailedImageUrl(QStringLiteral("p1")));
     QVERIFY(!m_store->addFailedImageUrl(QStringLiteral("p1")));
-    QCOMPARE(m_store->failedImageUrls(), QStringList({"g2", "p1"}));
+    QCOMPARE(m_store->failedImageUrls(), QStringList({ "g2", "p1" }));
 
-    QCOMPARE(m_store->getGreetingPromoImages(), QStringList({"g1", "g3"}));
+    QCOMPARE(m_store->getGreetingPromoImages(), QStringList({ "g1", "g3" }));
     const QList<Promotion> promotions = m_store->getPromotions();
-    QCOMPARE(imageUrls(promotions), QStringList({"p2", ""}));
+    QCOMPARE(imageUrls(promotions), QStringList({ "p2", "" }));
     QCOMPARE(promotions.at(0).name, QStringLiteral("b"));
     QCOMPARE(promotions.at(1).name, QStringLiteral("d"));
 
@@ -181,10 +181,10 @@ void TestServiceAppContext::failedImagesOutliveContextsAndClear()
     m_store->failedImageUrls().append(QStringLiteral("p2"));
 
     m_store->clear();
-    QCOMPARE(m_store->failedImageUrls(), QStringList({"p2"}));
+    QCOMPARE(m_store->failedImageUrls(), QStringList({ "p2" }));
 
     m_store->setContext(context(withPictures));
-    QCOMPARE(imageUrls(m_store->getPromotions()), QStringList({"p1", "p1", ""}));
+    QCOMPARE(imageUrls(m_store->getPromotions()), QStringList({ "p1", "p1", "" }));
     QVERIFY(!m_store->addFailedImageUrl(QStringLiteral("p2")));
     QCOMPARE(m_store->failedImageUrls().size(), 1);
 }

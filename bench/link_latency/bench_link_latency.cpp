@@ -1,0 +1,351 @@
+// How fast an order update reaches the screen's store. Publishes order contexts of 20 lines to
+// the guest screen's exchange on loopback, the way the plug-in does, and measures inside the
+// program, for every applied context:
+//   - hand-over: from the moment the AMQP worker thread had the message to setContext on the UI
+//     thread (queued signal, filters, JSON read, store);
+//   - publish to apply: from just before the publish call to setContext.
+// Two runs: a burst of 1000 published as fast as possible (throughput, queueing included) and
+// 200 paced 5 ms apart (latency without a backlog). Prints p50, p99 and messages per second.
+// Without a reachable broker (GS_AMQP_HOST/GS_AMQP_PORT, default 127.0.0.1:5672) it says so and
+// exits 0.
+#include "AppSupport.h"
+#include "EventAppContextChanged.h"
+#include "LoggerSetup.h"
+#include "Registry.h"
+#include "RootPayload.h"
+#include "SecretStore.h"
+#include "ServiceAppContext.h"
+#include "ServiceConnectionHealth.h"
+#include "ServiceDevice.h"
+#include "ServicePayloads.h"
+#include "ServiceRabbit.h"
+#include "ServiceTerminals.h"
+#include "SupportDI.h"
+#include "ToolsEventBus.h"
+#include "ToolsStorage.h"
+#include "UtilsClock.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <amqp.h>
+#include <amqp_tcp_socket.h>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString kPosTerminal = QStringLiteral("bench-pos-1");
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString brokerHost()
+{
+    const QString host = qEnvironmentVariable("GS_AMQP_HOST");
+    return host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
+}
+
+int brokerPort()
+{
+    return AmqpConnectionSettings::portFromText(qEnvironmentVariable("GS_AMQP_PORT"));
+}
+
+bool brokerReachable()
+{
+    QTcpSocket socket;
+    socket.connectToHost(brokerHost(), quint16(brokerPort()));
+    return socket.waitForConnected(1000);
+}
+
+// Runs the event loop until done() holds or the time is up.
+template<class Fn> bool spinUntil(Fn done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+QJsonObject product(int i)
+{
+    const int cents = 15000 + (i * 4513) % 90000;
+    QJsonArray modifiers;
+    for (int j = 0; j < i % 3; ++j)
+        modifiers.append(QJsonObject { { QStringLiteral("name"), QStringLiteral("Соус сырный") },
+                                       { QStringLiteral("quantity"), 1 },
+                                       { QStringLiteral("price"), 45.5 },
+                                       { QStringLiteral("cost"), 45.5 } });
+    return QJsonObject { { QStringLiteral("name"), QStringLiteral("Блюдо дня №%1").arg(i) },
+                         { QStringLiteral("quantity"), 1 + i % 3 },
+                         { QStringLiteral("price"), cents / 100.0 },
+                         { QStringLiteral("cost"), cents * (1 + i % 3) / 100.0 },
+                         { QStringLiteral("modifiers"), modifiers } };
+}
+
+// A create_task message for a context of `lines` lines, with "@PUB@" and "@AT@" left to stamp
+// at publish time (the publish instant in the greeting text, created_at).
+QByteArray messageTemplate(const QString &localTerminalId, int lines)
+{
+    QJsonArray items;
+    for (int i = 0; i < lines; ++i)
+        items.append(QJsonObject { { QStringLiteral("itemType"), 1 },
+                                   { QStringLiteral("primary"), product(i) },
+                                   { QStringLiteral("modifiers"), QJsonArray() } });
+    const QJsonObject context {
+        { QStringLiteral("terminalId"), kPosTerminal },
+        { QStringLiteral("greetingText"), QStringLiteral("@PUB@") },
+        { QStringLiteral("currentIikoScreen"), QStringLiteral("order") },
+        { QStringLiteral("orderOpened"), true },
+        { QStringLiteral("order"),
+          QJsonObject { { QStringLiteral("id"), QStringLiteral("order-1") },
+                        { QStringLiteral("number"), QStringLiteral("42") },
+                        { QStringLiteral("status"), QStringLiteral("New") },
+                        { QStringLiteral("discountAmount"), 0 },
+                        { QStringLiteral("orderItems"), items } } },
+    };
+    const QJsonObject data {
+        { QStringLiteral("id"), QStringLiteral("task") },
+        { QStringLiteral("terminal_id"), localTerminalId },
+        { QStringLiteral("component_key"), QStringLiteral("guest-screen-app") },
+        { QStringLiteral("relative_expiration"), 60 },
+        { QStringLiteral("method"), QStringLiteral("gs_update_context") },
+        { QStringLiteral("payload"), context },
+        { QStringLiteral("created_at"), QStringLiteral("@AT@") },
+    };
+    return QJsonDocument(QJsonObject { { QStringLiteral("method"), QStringLiteral("create_task") },
+                                       { QStringLiteral("data"), data } })
+        .toJson(QJsonDocument::Compact);
+}
+
+// The plug-in's side: its own connection on a thread of its own.
+class Publisher
+{
+public:
+    bool open()
+    {
+        m_conn = amqp_new_connection();
+        amqp_socket_t *socket = amqp_tcp_socket_new(m_conn);
+        timeval timeout { 5, 0 };
+        if (amqp_socket_open_noblock(socket, brokerHost().toUtf8().constData(), brokerPort(),
+                                     &timeout)
+            != AMQP_STATUS_OK)
+            return false;
+        const amqp_rpc_reply_t login = amqp_login(m_conn, "/", 0, AMQP_DEFAULT_FRAME_SIZE, 0,
+                                                  AMQP_SASL_METHOD_PLAIN, "guest", "guest");
+        if (login.reply_type != AMQP_RESPONSE_NORMAL)
+            return false;
+        amqp_channel_open(m_conn, 1);
+        return amqp_get_rpc_reply(m_conn).reply_type == AMQP_RESPONSE_NORMAL;
+    }
+    ~Publisher()
+    {
+        if (m_conn) {
+            amqp_channel_close(m_conn, 1, AMQP_REPLY_SUCCESS);
+            amqp_connection_close(m_conn, AMQP_REPLY_SUCCESS);
+            amqp_destroy_connection(m_conn);
+        }
+    }
+    bool publish(const QByteArray &exchange, const QByteArray &body)
+    {
+        amqp_bytes_t bytes { size_t(body.size()), const_cast<char *>(body.constData()) };
+        return amqp_basic_publish(m_conn, 1, amqp_cstring_bytes(exchange.constData()),
+                                  amqp_cstring_bytes(exchange.constData()), 0, 0, nullptr, bytes)
+            == AMQP_STATUS_OK;
+    }
+
+private:
+    amqp_connection_state_t m_conn = nullptr;
+};
+
+struct Samples
+{
+    std::vector<qint64> handOverNs;
+    std::vector<qint64> publishToApplyNs;
+    qint64 firstPublishNs = 0;
+    qint64 lastApplyNs = 0;
+};
+
+qint64 percentile(std::vector<qint64> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t rank = size_t(std::max(1.0, std::ceil(p * double(values.size()))));
+    return values[std::min(rank, values.size()) - 1];
+}
+
+void report(const char *name, int published, const Samples &s)
+{
+    const size_t applied = s.handOverNs.size();
+    const double seconds = double(s.lastApplyNs - s.firstPublishNs) / 1e9;
+    std::printf("%-6s %4d published, %4zu applied | worker->setContext p50 %7.1f us  p99 %7.1f us"
+                " | publish->apply p50 %7.1f us  p99 %8.1f us | %7.0f msg/s\n",
+                name, published, applied, percentile(s.handOverNs, 0.5) / 1e3,
+                percentile(s.handOverNs, 0.99) / 1e3, percentile(s.publishToApplyNs, 0.5) / 1e3,
+                percentile(s.publishToApplyNs, 0.99) / 1e3,
+                seconds > 0 ? double(applied) / seconds : 0.0);
+}
+
+// Publishes `count` messages (pausing `pauseUs` between them) and collects every applied one.
+bool run(const QByteArray &exchange, const QByteArray &tmpl, int count, int pauseUs, Samples &s)
+{
+    s = Samples();
+    s.handOverNs.reserve(size_t(count));
+    s.publishToApplyNs.reserve(size_t(count));
+    auto subscriber = di<ToolsEventBus>().subscribe<EventAppContextChanged>(
+        [&s](const EventAppContextChanged &) {
+            const qint64 now = steadyNs();
+            const qint64 received = di<ServiceRabbit>().currentMessageReceivedSteadyNs();
+            const auto context = di<ServiceAppContext>().context();
+            if (!context || !context->greetingText || received == 0)
+                return;
+            s.handOverNs.push_back(now - received);
+            s.publishToApplyNs.push_back(now - context->greetingText->toLongLong());
+            s.lastApplyNs = now;
+        });
+
+    std::atomic<bool> publishedAll { false };
+    std::atomic<bool> failed { false };
+    std::atomic<qint64> firstPublish { 0 };
+    std::thread publisherThread([&] {
+        Publisher publisher;
+        if (!publisher.open()) {
+            failed = true;
+            publishedAll = true;
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const qint64 now = steadyNs();
+            if (i == 0)
+                firstPublish = now;
+            QByteArray body = tmpl;
+            body.replace("@PUB@", QByteArray::number(now));
+            body.replace("@AT@",
+                         IsoDateTime::fromMicros(UtilsClock::nowMicros()).toIso8601().toUtf8());
+            if (!publisher.publish(exchange, body)) {
+                failed = true;
+                break;
+            }
+            if (pauseUs > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
+        }
+        publishedAll = true;
+    });
+    spinUntil([&] { return publishedAll.load() && s.handOverNs.size() >= size_t(count); }, 60000);
+    // Whatever is still on its way after the wait is counted as lost.
+    publisherThread.join();
+    subscriber->unsubscribe();
+    s.firstPublishNs = firstPublish;
+    return !failed;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    app.setOrganizationName(QStringLiteral("GuestScreenBench"));
+    app.setApplicationName(QStringLiteral("bench_link_latency"));
+
+    if (!brokerReachable()) {
+        std::printf("bench_link_latency: no broker at %s:%d, skipped\n", qPrintable(brokerHost()),
+                    brokerPort());
+        return 0;
+    }
+
+    QTemporaryDir dir;
+    ToolsStorage::setFilePathOverride(dir.filePath(QStringLiteral("storage.json")));
+    setupSupportDI({});
+    AppSupport::init();
+    Registry &r = Registry::instance();
+    const QString secrets = dir.filePath(QStringLiteral("secrets"));
+    r.registerLazySingleton<SecretStore>(
+        [secrets] { return std::make_unique<SecretStore>(nullptr, secrets); });
+    r.registerLazySingleton<ServiceConnectionHealth>(
+        [] { return std::make_unique<ServiceConnectionHealth>(); });
+    r.registerLazySingleton<ServiceAppContext>(
+        [] { return std::make_unique<ServiceAppContext>(); });
+    r.registerLazySingleton<ServicePayloads>([] { return std::make_unique<ServicePayloads>(); });
+    r.registerLazySingleton<ServiceDevice>([] { return std::make_unique<ServiceDevice>(); });
+    r.registerLazySingleton<ServiceTerminals>([] { return std::make_unique<ServiceTerminals>(); },
+                                              [](ServiceTerminals &s) { s.dispose(); });
+    r.registerLazySingleton<ServiceRabbit>([] { return std::make_unique<ServiceRabbit>(); },
+                                           [](ServiceRabbit &s) { s.dispose(); });
+
+    bool initialised = false;
+    di<ServiceTerminals>().init([&initialised] { initialised = true; });
+    spinUntil([&] { return initialised; }, 10000);
+    di<ServicePayloads>().setData(RootPayload::fromJson(QJsonObject {
+        { QStringLiteral("seconds_left"), 0 },
+        { QStringLiteral("payload"),
+          QJsonObject {
+              { QStringLiteral("connection"),
+                QJsonObject { { QStringLiteral("terminal_id"), kPosTerminal },
+                              { QStringLiteral("component_name"), QStringLiteral("plugin") } } },
+              { QStringLiteral("terminal_info"),
+                QJsonObject {
+                    { QStringLiteral("terminal"),
+                      QJsonObject { { QStringLiteral("id"), QStringLiteral("t") },
+                                    { QStringLiteral("name"), QStringLiteral("t") } } },
+                    { QStringLiteral("terminal_group"),
+                      QJsonObject { { QStringLiteral("id"), QStringLiteral("g") },
+                                    { QStringLiteral("name"), QStringLiteral("g") } } },
+                    { QStringLiteral("restaurant"),
+                      QJsonObject { { QStringLiteral("name"), QStringLiteral("r") },
+                                    { QStringLiteral("company_name"), QStringLiteral("c") },
+                                    { QStringLiteral("address"), QStringLiteral("a") } } } } } } },
+    }));
+
+    RabbitMQConfig config;
+    config.user = QStringLiteral("guest");
+    config.password = QStringLiteral("guest");
+    config.vhost = QStringLiteral("/");
+    config.host = brokerHost();
+    config.port = QString::number(brokerPort());
+    bool started = false;
+    bool startFailed = false;
+    di<ServiceRabbit>().startListen(config).then([&](const bool &) { started = true; },
+                                                 [&](std::exception_ptr) { startFailed = true; });
+    if (!spinUntil([&] { return started || startFailed; }, 30000) || startFailed) {
+        std::printf("bench_link_latency: could not listen on %s:%d, skipped\n",
+                    qPrintable(brokerHost()), brokerPort());
+        Registry::instance().reset();
+        return 0;
+    }
+
+    const QString localId = di<ServiceTerminals>().terminalId();
+    const QByteArray exchange = (localId + QStringLiteral("-guest-screen-app")).toUtf8();
+    const QByteArray tmpl = messageTemplate(localId, 20);
+    std::printf("bench_link_latency: broker %s:%d, contexts of 20 lines (%lld bytes)\n",
+                qPrintable(brokerHost()), brokerPort(), static_cast<long long>(tmpl.size()));
+
+    // Warm-up: first deliveries pay for lazy set-up.
+    Samples samples;
+    run(exchange, tmpl, 50, 0, samples);
+
+    bool ok = run(exchange, tmpl, 1000, 0, samples);
+    report("burst", 1000, samples);
+    ok = run(exchange, tmpl, 200, 5000, samples) && ok;
+    report("paced", 200, samples);
+
+    Registry::instance().reset();
+    LoggerSetup::resetAdditionalOutputs();
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "AuthData.h"
+#include "Registry.h"
+#include "RestFuture.h"
+
+#include <QString>
+#include <optional>
+
+// The authentication service as the REST layer needs it (the bearer token, the token
+// refresh, the reaction to a rejected token). ServiceAuth provides it; it is registered in
+// the registry under this type.
+class AuthProvider
+{
+public:
+    virtual ~AuthProvider() = default;
+
+    // Whether auth data is held at all (even with empty tokens).
+    virtual bool hasAuthData() const = 0;
+    // The access token held now, when there is a non-empty one.
+    virtual std::optional<QString> accessToken() const = 0;
+    // True when the access token or the refresh token is a non-empty text.
+    virtual bool isContainsToken() const = 0;
+    // Asks the authentication service for a new token and keeps it.
+    virtual RestFuture<AuthData> getNewToken(bool withProgress) = 0;
+    // Forgets the token and the plug-in payload.
+    virtual void clearApp() = 0;
+
+    // "Bearer <token>" for the token held now, or nothing.
+    std::optional<QString> bearerHeader() const
+    {
+        const std::optional<QString> token = accessToken();
+        if (!token)
+            return std::nullopt;
+        return QStringLiteral("Bearer ") + *token;
+    }
+
+    static AuthProvider *current()
+    {
+        if (!Registry::instance().isRegistered<AuthProvider>())
+            return nullptr;
+        return &di<AuthProvider>();
+    }
+};

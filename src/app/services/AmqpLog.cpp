@@ -1,0 +1,3 @@
+#include "AmqpLog.h"
+
+Q_LOGGING_CATEGORY(lcAmqp, "AMQP")

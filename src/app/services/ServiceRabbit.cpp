@@ -1,0 +1,491 @@
+#include "ServiceRabbit.h"
+
+#include "AmqpChannel.h"
+#include "AmqpClient.h"
+#include "AmqpConsumer.h"
+#include "AmqpService.h"
+#include "AmqpTopology.h"
+#include "AppContext.h"
+#include "Log.h"
+#include "LogMask.h"
+#include "RabbitMessage.h"
+#include "Registry.h"
+#include "RequestFailure.h"
+#include "SentryClient.h"
+#include "ServiceAppContext.h"
+#include "ServiceConnectionHealth.h"
+#include "ServicePayloads.h"
+#include "ServiceRabbitError.h"
+#include "ServiceTerminals.h"
+#include "UtilsClock.h"
+
+namespace {
+
+constexpr qint64 kMicrosPerSecond = 1'000'000;
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString orNull(const std::optional<QString> &value)
+{
+    return value ? *value : QStringLiteral("null");
+}
+
+QString textOrNull(const std::optional<IsoDateTime> &value)
+{
+    return value ? value->toString() : QStringLiteral("null");
+}
+
+QString boolOrNull(const std::optional<bool> &value)
+{
+    return value ? boolText(*value) : QStringLiteral("null");
+}
+
+ServiceConnectionHealth &health()
+{
+    return di<ServiceConnectionHealth>();
+}
+
+} // namespace
+
+ServiceRabbit::ServiceRabbit()
+{
+    m_setupTimer.setSingleShot(true);
+}
+
+ServiceRabbit::~ServiceRabbit()
+{
+    dispose();
+}
+
+AmqpConnectionSettings ServiceRabbit::connectionSettings(const RabbitMQConfig &config)
+{
+    AmqpConnectionSettings settings;
+    settings.host = config.host;
+    settings.port = AmqpConnectionSettings::portFromText(config.port);
+    settings.vhost = config.vhost;
+    settings.user = config.user;
+    settings.password = config.password;
+    settings.connectionAttempts = 5;
+    settings.attemptDelayMs = 1500;
+    settings.connectionName = kConnectionName;
+    settings.maxChannels = 0;
+    settings.maxFrameSize = 4096;
+    settings.heartbeatSeconds = 5;
+    settings.missedHeartbeats = 3;
+    return settings;
+}
+
+QString ServiceRabbit::clientAndChannelText() const
+{
+    const std::shared_ptr<AmqpClient> client = AmqpService::client();
+    const std::shared_ptr<AmqpChannel> channel = AmqpService::channel();
+    return QStringLiteral("client: ")
+        + (client ? QString::number(client->identityHash()) : QStringLiteral("null"))
+        + QStringLiteral(", channel: ")
+        + (channel ? QString::number(channel->identityHash()) : QStringLiteral("null"));
+}
+
+// ---- start and stop ----
+
+RestFuture<bool> ServiceRabbit::startListen(const RabbitMQConfig &config)
+{
+    logI(QStringLiteral("Rabbit startListen запрошен host[") + config.host
+         + QStringLiteral("] port[") + config.port + QStringLiteral("] vhost[") + config.vhost
+         + QStringLiteral("] user[") + config.user + QLatin1Char(']'));
+    const quint64 generation = ++m_listenGeneration;
+    // A start still waiting for its first set-up would otherwise never be answered.
+    if (m_pendingStart && !m_pendingStart->isCompleted())
+        m_pendingStart->failWith(
+            ServiceRabbitError(QStringLiteral("Rabbit startListen заменен новым запуском")));
+    RestPromise<bool> start;
+    m_pendingStart = start;
+    const std::weak_ptr<char> alive = m_alive;
+    const auto proceed = [this, alive, generation, config, start] {
+        if (!alive.lock() || generation != m_listenGeneration)
+            return;
+        m_prevCreatedAt.reset();
+        createManager(config, start);
+    };
+    stopListen().then([proceed](const bool &) { proceed(); },
+                      [proceed](std::exception_ptr) { proceed(); });
+    return start.future();
+}
+
+void ServiceRabbit::createManager(const RabbitMQConfig &config, const RestPromise<bool> &start)
+{
+    AmqpConnectionSettings settings = connectionSettings(config);
+    if (m_adjustSettings)
+        m_adjustSettings(settings);
+    m_setupTimer.stop();
+    m_consumerSetups = 0;
+    m_manager = std::make_unique<AmqpService>(settings, m_managerTimings);
+
+    const quint64 generation = m_listenGeneration;
+    const std::weak_ptr<char> alive = m_alive;
+    const auto current = [this, alive, generation] {
+        return alive.lock() && generation == m_listenGeneration;
+    };
+
+    // The 2-second wait; a newer channel restarts it, so one channel gets one set-up.
+    QObject::disconnect(&m_setupTimer, nullptr, &m_context, nullptr);
+    QObject::connect(&m_setupTimer, &QTimer::timeout, &m_context, [this, current, start] {
+        if (!current())
+            return;
+        const quint64 listenGeneration = m_listenGeneration;
+        onConnected().then(
+            [this, current, start, listenGeneration](const bool &) {
+                if (!current())
+                    return;
+                if (!start.isCompleted())
+                    start.complete(true);
+                onSetUpFinished(listenGeneration);
+            },
+            [this, current, start](std::exception_ptr error) {
+                if (!current())
+                    return;
+                if (!start.isCompleted())
+                    start.fail(error);
+                else
+                    onSetUpFailedAfterStart(RequestFailure::fromException(error).text());
+            });
+    });
+
+    AmqpService::setOnConnected([this, current] {
+        if (!current())
+            return;
+        m_setupTimer.start(m_channelSetupDelay);
+    });
+    AmqpService::setOnDisconnected([this, current, start] {
+        if (!current())
+            return;
+        // The channel the pending set-up waited for is gone.
+        m_setupTimer.stop();
+        onDisconnected();
+        if (!start.isCompleted())
+            start.failWith(ServiceRabbitError(kDisconnectedText));
+    });
+    AmqpService::setOnError([this, current, start](const AmqpError &error) {
+        if (!current())
+            return;
+        if (error.isConnectionLevel())
+            m_setupTimer.stop();
+        onError(error);
+        if (!start.isCompleted())
+            start.failWith(ServiceRabbitError(error));
+    });
+    m_manager->connect();
+}
+
+RestFuture<bool> ServiceRabbit::stopListen()
+{
+    logI(QStringLiteral("Rabbit stopListen запрошен isConnected[") + boolText(m_isConnected)
+         + QLatin1Char(']'));
+    health().markRabbitDisconnected();
+    m_setupTimer.stop();
+    RestPromise<bool> done;
+    const std::shared_ptr<AmqpClient> client = AmqpService::client();
+    if (!m_isConnected || !client) {
+        m_isConnected = false;
+        done.complete(true);
+        return done.future();
+    }
+    const std::weak_ptr<char> alive = m_alive;
+    const auto finish = [this, alive, done] {
+        if (alive.lock())
+            m_isConnected = false;
+        done.complete(true);
+    };
+    client->close(finish, [finish](const AmqpError &) { finish(); });
+    return done.future();
+}
+
+void ServiceRabbit::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    ++m_listenGeneration;
+    m_setupTimer.stop();
+    QObject::disconnect(&m_setupTimer, nullptr, &m_context, nullptr);
+    logI(QStringLiteral("Rabbit stopListen запрошен isConnected[") + boolText(m_isConnected)
+         + QLatin1Char(']'));
+    if (Registry::instance().isCreated<ServiceConnectionHealth>())
+        health().markRabbitDisconnected();
+    m_isConnected = false;
+    if (m_consumer)
+        QObject::disconnect(m_consumer.get(), nullptr, &m_context, nullptr);
+    m_consumer.reset();
+    if (m_manager) {
+        // Drops the client (its worker closes the connection) and our callbacks.
+        AmqpService::resetState();
+        m_manager.reset();
+    }
+}
+
+// ---- connection events ----
+
+RestFuture<bool> ServiceRabbit::onConnected()
+{
+    RestPromise<bool> done;
+    const std::shared_ptr<AmqpClient> client = AmqpService::client();
+    const std::shared_ptr<AmqpChannel> channel = AmqpService::channel();
+    logI(QStringLiteral("Подключено к AMQP серверу. ") + clientAndChannelText());
+    health().markRabbitConnected();
+    m_isConnected = true;
+
+    if (channel) {
+        setUpConsumer(channel, done);
+        return done.future();
+    }
+    logI(QStringLiteral("Missing channel"));
+    if (!client) {
+        const ServiceRabbitError error(QStringLiteral("AMQP client is missing"));
+        logE(QStringLiteral("Error: ") + error.text());
+        done.failWith(error);
+        return done.future();
+    }
+    const std::weak_ptr<char> alive = m_alive;
+    client->channel(
+        [this, alive, done](const std::shared_ptr<AmqpChannel> &opened) {
+            if (!alive.lock())
+                return;
+            logI(QStringLiteral("onChannel ") + QString::number(opened->identityHash()));
+            setUpConsumer(opened, done);
+        },
+        [done](const AmqpError &error) {
+            logE(QStringLiteral("Error: ") + error.toString());
+            done.failWith(ServiceRabbitError(error));
+        });
+    return done.future();
+}
+
+void ServiceRabbit::setUpConsumer(const std::shared_ptr<AmqpChannel> &channel,
+                                  const RestPromise<bool> &done)
+{
+    const QString name
+        = AmqpTopology::exchangeName(di<ServiceTerminals>().terminalId(), kComponentKey);
+    const QString channelHash = QString::number(channel->identityHash());
+    const std::weak_ptr<char> alive = m_alive;
+    AmqpTopology::setUp(
+        channel, name,
+        [channelHash, name] {
+            logI(QStringLiteral("onExchange Channel ") + channelHash + QStringLiteral(" name ")
+                 + name);
+        },
+        [this, alive, channelHash, done](const std::shared_ptr<AmqpConsumer> &consumer) {
+            if (!alive.lock())
+                return;
+            logI(QStringLiteral("onConsumer Channel ") + channelHash + QStringLiteral(" queue ")
+                 + consumer->queue());
+            listen(consumer);
+            done.complete(true);
+        },
+        [done](const AmqpError &error) {
+            logE(QStringLiteral("Error: ") + error.toString());
+            done.failWith(ServiceRabbitError(error));
+        });
+}
+
+void ServiceRabbit::listen(const std::shared_ptr<AmqpConsumer> &consumer)
+{
+    // Only the newest consumer speaks for the link: the end of an older stream arriving late
+    // must not mark the fresh one as down.
+    if (m_consumer)
+        QObject::disconnect(m_consumer.get(), nullptr, &m_context, nullptr);
+    m_consumer = consumer;
+    AmqpConsumer *raw = consumer.get();
+    const QString queue = consumer->queue();
+    QObject::connect(raw, &AmqpConsumer::messageReceived, &m_context,
+                     [this](const AmqpMessage &message) { onMessage(message); });
+    QObject::connect(raw, &AmqpConsumer::failed, &m_context, [this, queue](const AmqpError &error) {
+        logE(QStringLiteral("Ошибка потока Rabbit consumer queue[") + queue + QLatin1Char(']'),
+             error.toString());
+        health().markRabbitError(error.toString());
+        m_isConnected = false;
+    });
+    QObject::connect(raw, &AmqpConsumer::finished, &m_context, [this, queue] {
+        logI(QStringLiteral("Rabbit consumer завершен queue[") + queue + QLatin1Char(']'));
+        health().markRabbitDisconnected();
+        m_isConnected = false;
+    });
+}
+
+void ServiceRabbit::onSetUpFinished(quint64 listenGeneration)
+{
+    if (listenGeneration != m_listenGeneration)
+        return;
+    ++m_consumerSetups;
+    if (m_consumerSetups < 2)
+        return;
+    // Updates published while the link was down are gone: ask for the current context.
+    di<ServiceTerminals>()
+        .sendSubscribe(kSourceResync, false, false, false)
+        .then([](const std::optional<TaskResponse> &) {}, [](std::exception_ptr) {});
+}
+
+void ServiceRabbit::onSetUpFailedAfterStart(const QString &errorText)
+{
+    // Without a consumer nothing would arrive until the next broker error: treat the failed
+    // set-up as one, so the connection manager reconnects (within its budget and pause).
+    if (m_manager)
+        m_manager->_handleError(AmqpError::make(
+            AmqpError::Kind::Channel, QStringLiteral("consumer set-up failed: ") + errorText));
+}
+
+void ServiceRabbit::onDisconnected()
+{
+    logI(QStringLiteral("Отключено от AMQP сервера. ") + clientAndChannelText());
+    health().markRabbitDisconnected();
+    m_isConnected = false;
+}
+
+void ServiceRabbit::onError(const AmqpError &error)
+{
+    logE(QStringLiteral("An error occurred: ") + error.toString() + QLatin1Char(' ')
+         + clientAndChannelText());
+    health().markRabbitError(error.toString());
+    m_isConnected = false;
+}
+
+// ---- messages ----
+
+void ServiceRabbit::ignore(const QString &reason)
+{
+    health().markRabbitIgnored(reason);
+}
+
+void ServiceRabbit::onMessage(const AmqpMessage &message)
+{
+    m_currentMessageReceivedSteadyNs = message.receivedSteadyNs;
+    onMessage(message.body);
+    m_currentMessageReceivedSteadyNs = 0;
+}
+
+void ServiceRabbit::onMessage(const QByteArray &body)
+{
+    // An update_config body carries the settings PIN: log lines get it masked.
+    const QString bodyText = LogMask::maskedBody(body);
+    logD(QStringLiteral("Received ") + bodyText);
+    health().markRabbitMessageReceived();
+    try {
+        const RabbitMessage message = RabbitMessage::fromJsonBytes(body);
+
+        // Addressee.
+        QString messageTerminalId;
+        QString messageComponentKey;
+        if (const CreateTaskData *task = message.createTaskData()) {
+            messageTerminalId = task->terminalId;
+            messageComponentKey = task->componentKey;
+        } else if (const UpdateConfigData *config = message.updateConfigData()) {
+            messageTerminalId = config->terminalId;
+            messageComponentKey = config->key;
+        }
+        const QString localTerminalId = di<ServiceTerminals>().terminalId();
+        if (messageTerminalId != localTerminalId || messageComponentKey != kComponentKey) {
+            logT(QStringLiteral("Игнор сообщения: не совпали terminalId или componentKey "
+                                "messageTerminalId[")
+                 + messageTerminalId + QStringLiteral("] expectedTerminalId[") + localTerminalId
+                 + QStringLiteral("] messageComponentKey[") + messageComponentKey
+                 + QStringLiteral("] expectedComponentKey[") + kComponentKey + QLatin1Char(']'));
+            ignore(kReasonAddressee);
+            return;
+        }
+
+        // Configuration update.
+        if (message.method == kMethodUpdateConfig) {
+            if (const UpdateConfigData *config = message.updateConfigData())
+                di<ServiceTerminals>().updateConfig(config->data);
+            return;
+        }
+
+        // Context update.
+        const CreateTaskData *task = message.createTaskData();
+        if (!task || !message.isGsUpdateContext()) {
+            logT(QStringLiteral("Игнор rabbit-сообщения с неподдерживаемым методом method[")
+                 + message.method + QLatin1Char(']'));
+            ignore(kReasonMethod);
+            return;
+        }
+        const AppContext &context = task->payload;
+
+        // Originating terminal.
+        std::optional<QString> pluginTerminalId;
+        if (const std::optional<RootPayload> &payload = di<ServicePayloads>().data())
+            pluginTerminalId = payload->payload.connection.terminalId;
+        if (!pluginTerminalId || !context.terminalId || *pluginTerminalId != *context.terminalId) {
+            logI(QStringLiteral("Игнор сообщения от другого терминала. messageTerminalId[")
+                 + messageTerminalId + QStringLiteral("] contextTerminalId[")
+                 + orNull(context.terminalId) + QStringLiteral("] payloadTerminalId[")
+                 + orNull(pluginTerminalId) + QLatin1Char(']'));
+            ignore(kReasonPayloadTerminal);
+            return;
+        }
+
+        // Age.
+        const IsoDateTime now = IsoDateTime::fromMicros(UtilsClock::nowMicros());
+        const qint64 futureLimit = now.microsSinceEpoch() + kFutureLimitSeconds * kMicrosPerSecond;
+        std::optional<IsoDateTime> prev = m_prevCreatedAt;
+        const std::optional<IsoDateTime> &created = task->createdAt;
+        if (prev && prev->microsSinceEpoch() > futureLimit) {
+            logE(QStringLiteral("Сброс некорректного prevCreatedAt из будущего prevCreatedAt[")
+                 + prev->toString() + QStringLiteral("] now[") + now.toString() + QLatin1Char(']'));
+            m_prevCreatedAt.reset();
+            prev.reset();
+        }
+        if (created && created->microsSinceEpoch() > futureLimit) {
+            logE(QStringLiteral("Игнор сообщения с подозрительным createdAt из будущего "
+                                "newCreatedAt[")
+                 + created->toString() + QStringLiteral("] now[") + now.toString()
+                 + QLatin1Char(']'));
+            ignore(kReasonFuture);
+            return;
+        }
+        if (prev && created && *created < *prev) {
+            const qint64 deltaMicros = prev->microsSinceEpoch() - created->microsSinceEpoch();
+            const QString deltaMs = QString::number(deltaMicros / 1000);
+            if (deltaMicros > kOutOfOrderToleranceSeconds * kMicrosPerSecond) {
+                logI(QStringLiteral("Игнор старого сообщения. prevCreatedAt[") + prev->toString()
+                     + QStringLiteral("] newCreatedAt[") + created->toString()
+                     + QStringLiteral("] deltaMs[") + deltaMs + QLatin1Char(']'));
+                ignore(kReasonStale);
+                return;
+            }
+            logI(QStringLiteral("Принимаем слегка несортированное сообщение prevCreatedAt[")
+                 + prev->toString() + QStringLiteral("] newCreatedAt[") + created->toString()
+                 + QStringLiteral("] deltaMs[") + deltaMs + QLatin1Char(']'));
+        }
+        if (!created) {
+            logI(QStringLiteral("Применяем контекст без createdAt prevCreatedAt[")
+                 + textOrNull(prev) + QStringLiteral("] contextTerminalId[")
+                 + orNull(context.terminalId) + QLatin1Char(']'));
+        }
+
+        // Apply.
+        m_prevCreatedAt = created;
+        logI(QStringLiteral("Применяем app context createdAt[") + textOrNull(created)
+             + QStringLiteral("] currentIikoScreen[") + orNull(context.currentIikoScreen)
+             + QStringLiteral("] orderOpened[") + boolOrNull(context.orderOpened)
+             + QStringLiteral("] orderId[")
+             + (context.order ? context.order->id : QStringLiteral("null"))
+             + QStringLiteral("] orderNumber[")
+             + (context.order ? orNull(context.order->number) : QStringLiteral("null"))
+             + QLatin1Char(']'));
+        di<ServiceAppContext>().setContext(context);
+        health().markContextUpdated(created);
+    } catch (...) {
+        const RequestFailure failure = RequestFailure::fromException(std::current_exception());
+        logE(QStringLiteral("Failed decode payload [") + bodyText + QLatin1Char(']'),
+             failure.text());
+        health().markRabbitDecodeError(failure.text());
+        if (SentryClient *sentry = SentryClient::current()) {
+            sentry->captureException(
+                failure.typeName(), failure.text(), {},
+                { { QStringLiteral("service"), QStringLiteral("ServiceRabbit") },
+                  { QStringLiteral("operation"), QStringLiteral("onMessage") } },
+                { { QStringLiteral("bodySize"), body.size() } });
+        }
+    }
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "AmqpConnectionSettings.h"
+#include "AmqpError.h"
+#include "AmqpMessage.h"
+#include "AmqpServiceTimings.h"
+#include "IsoDateTime.h"
+#include "RabbitMQConfig.h"
+#include "RestFuture.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AmqpChannel;
+class AmqpConsumer;
+class AmqpService;
+
+// Turns the broker connection into order-context updates: connects with the access data of
+// the connect reply, declares this guest screen's exchange, binds a private queue, consumes,
+// and passes each message through the filters (addressee, method, originating terminal,
+// age) before it replaces the current context. A configuration update goes to the terminal
+// session. Every reconnect sets the consumer up afresh and then asks the terminals service
+// for the current context once, since updates may have been missed while the link was down.
+class ServiceRabbit
+{
+public:
+    static inline const QString kComponentKey = QStringLiteral("guest-screen-app");
+    static inline const QString kConnectionName = QStringLiteral("guest-screen-app");
+    static inline const QString kMethodUpdateConfig = QStringLiteral("update_config");
+    // Source of the subscribe sent after the consumer is back following a reconnect.
+    static inline const QString kSourceResync = QStringLiteral("переподключение");
+    static inline const QString kDisconnectedText = QStringLiteral("Отключено от AMQP сервера.");
+
+    static inline const QString kReasonAddressee
+        = QStringLiteral("несовпадение_terminal_или_component");
+    static inline const QString kReasonMethod = QStringLiteral("неподдерживаемый_метод");
+    static inline const QString kReasonPayloadTerminal
+        = QStringLiteral("несовпадение_payload_terminal");
+    static inline const QString kReasonFuture = QStringLiteral("createdAt_из_будущего");
+    static inline const QString kReasonStale = QStringLiteral("старое_сообщение");
+
+    // More than this ahead of now counts as coming from the future.
+    static constexpr qint64 kFutureLimitSeconds = 300;
+    // Older than the last applied message by up to this much is accepted as out of order.
+    static constexpr qint64 kOutOfOrderToleranceSeconds = 10;
+    static constexpr std::chrono::milliseconds kChannelSetupDelay = std::chrono::seconds(2);
+
+    ServiceRabbit();
+    ~ServiceRabbit();
+    ServiceRabbit(const ServiceRabbit &) = delete;
+    ServiceRabbit &operator=(const ServiceRabbit &) = delete;
+
+    // Stops listening, then connects anew. Completes when the first set-up of the consumer has
+    // finished; fails when the connection fails or drops first. The connection manager keeps
+    // reconnecting in the background either way, and every later connection sets the consumer
+    // up again.
+    RestFuture<bool> startListen(const RabbitMQConfig &config);
+    // Closes the current connection when one is up. The manager's callbacks stay.
+    RestFuture<bool> stopListen();
+
+    // A channel is open: declare, bind and consume.
+    RestFuture<bool> onConnected();
+    void onDisconnected();
+    void onError(const AmqpError &error);
+    void onMessage(const QByteArray &body);
+    void onMessage(const AmqpMessage &message);
+
+    // Drops the connection and the manager's callbacks; the registry's disposal.
+    void dispose();
+
+    bool isConnected() const { return m_isConnected; }
+    const std::optional<IsoDateTime> &prevCreatedAt() const { return m_prevCreatedAt; }
+    // The consumer of the latest set-up (null before the first).
+    std::shared_ptr<AmqpConsumer> consumer() const { return m_consumer; }
+    // Consumer set-ups completed since the last startListen.
+    int consumerSetups() const { return m_consumerSetups; }
+    // When the worker thread had the message being handled now (steady clock, ns); 0 when it
+    // came in through onMessage(body).
+    qint64 currentMessageReceivedSteadyNs() const { return m_currentMessageReceivedSteadyNs; }
+
+    // The connection manager's settings for the terminal's broker access.
+    static AmqpConnectionSettings connectionSettings(const RabbitMQConfig &config);
+
+    // The program keeps 2 s and the manager's defaults; tests shorten the waits and point
+    // the settings elsewhere.
+    void setChannelSetupDelay(std::chrono::milliseconds delay) { m_channelSetupDelay = delay; }
+    void setManagerTimings(AmqpServiceTimings timings) { m_managerTimings = timings; }
+    void setSettingsAdjuster(std::function<void(AmqpConnectionSettings &)> adjust)
+    {
+        m_adjustSettings = std::move(adjust);
+    }
+
+private:
+    void createManager(const RabbitMQConfig &config, const RestPromise<bool> &start);
+    void setUpConsumer(const std::shared_ptr<AmqpChannel> &channel, const RestPromise<bool> &done);
+    void listen(const std::shared_ptr<AmqpConsumer> &consumer);
+    void onSetUpFinished(quint64 listenGeneration);
+    void onSetUpFailedAfterStart(const QString &errorText);
+    void ignore(const QString &reason);
+    QString clientAndChannelText() const;
+
+    bool m_isConnected = false;
+    std::optional<IsoDateTime> m_prevCreatedAt;
+    std::unique_ptr<AmqpService> m_manager;
+    std::shared_ptr<AmqpConsumer> m_consumer;
+    int m_consumerSetups = 0;
+    qint64 m_currentMessageReceivedSteadyNs = 0;
+    // Bumped by every startListen: callbacks of an earlier start do nothing.
+    quint64 m_listenGeneration = 0;
+    std::optional<RestPromise<bool>> m_pendingStart;
+    // One wait between an opened channel and the set-up; a newer channel replaces it.
+    QTimer m_setupTimer;
+    std::chrono::milliseconds m_channelSetupDelay = kChannelSetupDelay;
+    AmqpServiceTimings m_managerTimings;
+    std::function<void(AmqpConnectionSettings &)> m_adjustSettings;
+    // Context of the signal connections to consumers and of the delayed steps.
+    QObject m_context;
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
+    bool m_disposed = false;
+};

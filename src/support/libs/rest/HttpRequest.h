@@ -1,0 +1,42 @@
+#pragma once
+
+#include "HttpHeaders.h"
+
+#include <QByteArray>
+#include <QUrl>
+#include <QVariantMap>
+#include <chrono>
+#include <optional>
+
+// One outgoing HTTP request as the interceptors see it: they may change any part of it
+// before it leaves. A prepared request can be sent again as it is (token refresh).
+class HttpRequest
+{
+public:
+    // Per-request extras understood by the interceptors.
+    static inline const QString kExtraNotAuth = QStringLiteral("not_auth");
+    static inline const QString kExtraPublic = QStringLiteral("public");
+    static inline const QString kExtraIgnoreTokenError = QStringLiteral("ignoreTokenError");
+    // Marks a request whose request and response bodies carry credentials (the token
+    // request): no log line and no error report ever contains them.
+    static inline const QString kExtraSecretBodies = QStringLiteral("secretBodies");
+
+    QByteArray method = QByteArrayLiteral("GET");
+    QUrl url;
+    HttpHeaders headers;
+    std::optional<QByteArray> body;
+    QVariantMap extras;
+    std::chrono::milliseconds connectTimeout { 30000 };
+    std::chrono::milliseconds sendTimeout { 30000 };
+    std::chrono::milliseconds receiveTimeout { 30000 };
+
+    bool hasExtra(const QString &key) const { return extras.contains(key); }
+    bool isExtraTrue(const QString &key) const;
+    bool hasSecretBodies() const { return isExtraTrue(kExtraSecretBodies); }
+
+    QString urlText() const { return url.toString(QUrl::FullyEncoded); }
+    // "GET http://host/path"
+    QString methodAndUrl() const;
+    // The body for a log line: its text, "null" when there is none, "" when it is secret.
+    QString bodyLogText() const;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "AmqpConnectionSettings.h"
+
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+
+// The RabbitMQ broker the integration tests use: GS_AMQP_HOST / GS_AMQP_PORT (default
+// 127.0.0.1:5672), guest/guest, and rabbitmqctl for looking at it from the broker's side.
+class AmqpTestBroker
+{
+public:
+    static QString host();
+    static int port();
+    // guest/guest on the test broker, with short waits so that failures come quickly.
+    static AmqpConnectionSettings settings(const QString &connectionName);
+    // A port on 127.0.0.1 where nothing listens.
+    static int deadPort();
+    static QString uniqueName(const QString &prefix);
+
+    // rabbitmqctl, when the broker is local and the tool is installed.
+    static bool ctlAvailable();
+    static bool ctl(const QStringList &arguments, QString *output = nullptr);
+    // `list_<what> <columns> --formatter json`, as rows.
+    static QJsonArray list(const QString &what, const QStringList &columns);
+    // Connections whose client property "connection_name" is name.
+    static QJsonArray connectionsNamed(const QString &name);
+    // Force-closes them from the broker side; the number closed.
+    static int closeConnectionsNamed(const QString &name);
+};

@@ -1,0 +1,2 @@
+gs_add_test(tst_ServiceConnectionHealth SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ServiceConnectionHealth.cpp
+    LIBS gs_app_services)

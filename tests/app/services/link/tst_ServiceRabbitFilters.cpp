@@ -1,0 +1,433 @@
+// The message listener's handling of one broker message, without a broker: the filters in
+// their order, the age rules, configuration updates and undecodable bodies.
+#include "FakeHttpServer.h"
+#include "FakeSentryService.h"
+#include "LinkTestEnvironment.h"
+#include "LogMask.h"
+#include "SentryClient.h"
+#include "TestMain.h"
+
+#include <QJsonDocument>
+#include <QTest>
+
+namespace {
+
+constexpr qint64 kSecond = 1'000'000;
+constexpr qint64 kMinute = 60 * kSecond;
+const QString kLocal = QStringLiteral("{local}");
+
+QString iso(qint64 micros)
+{
+    return LinkTestEnvironment::localIso(micros);
+}
+
+qint64 at(int h, int m, int s, int ms = 0)
+{
+    return LinkTestEnvironment::localMicros(h, m, s, ms);
+}
+
+QByteArray message(const QString &createdAt, const QString &marker = QStringLiteral("m1"))
+{
+    return LinkTestEnvironment::contextMessage(kLocal, LinkTestEnvironment::context(marker),
+                                               createdAt);
+}
+
+QByteArray json(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TestServiceRabbitFilters : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void filters_data();
+    void filters();
+    void slightlyOutOfOrderThenStale();
+    void outOfOrderTolerance_data();
+    void outOfOrderTolerance();
+    void messageFromNearFutureHoldsBackLaterOnes();
+    void messageWithoutCreatedAtDisablesAgeTest();
+    void prevCreatedAtFromFutureIsReset();
+    void configUpdateChangesPinUntilRestart();
+    void configUpdateWithoutConnectData();
+    void decodeErrorIsReportedAndNextMessageHandled();
+
+private:
+    ServiceRabbit &rabbit() { return di<ServiceRabbit>(); }
+    ServiceConnectionHealth &health() { return di<ServiceConnectionHealth>(); }
+    QString local() const { return di<ServiceTerminals>().terminalId(); }
+    void send(const QByteArray &body)
+    {
+        rabbit().onMessage(QByteArray(body).replace(kLocal.toUtf8(), local().toUtf8()));
+    }
+
+    std::unique_ptr<LinkTestEnvironment> m_env;
+};
+
+void TestServiceRabbitFilters::init()
+{
+    m_env = std::make_unique<LinkTestEnvironment>();
+    LinkTestEnvironment::initTerminals(di<ServiceTerminals>());
+    QVERIFY(!local().isEmpty());
+    LinkTestEnvironment::setPayload();
+}
+
+void TestServiceRabbitFilters::cleanup()
+{
+    m_env.reset();
+}
+
+void TestServiceRabbitFilters::filters_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("holdPayload");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<bool>("decodeError");
+    QTest::addColumn<QString>("line");
+
+    const QString now = iso(at(12, 0, 0));
+    const QString nowText = QStringLiteral("2024-05-01 12:00:00.000");
+    const QString addressee = ServiceRabbit::kReasonAddressee;
+    const QString payloadTerminal = ServiceRabbit::kReasonPayloadTerminal;
+    using Env = LinkTestEnvironment;
+
+    QTest::newRow("accepted") << message(now) << true << QString() << true << false
+                              << QStringLiteral("Применяем app context createdAt[") + nowText
+            + QStringLiteral("] currentIikoScreen[order] orderOpened[true] orderId[order-m1] "
+                             "orderNumber[17]");
+    QTest::newRow("another local terminal id")
+        << Env::contextMessage(QStringLiteral("another-gs"), Env::context(QStringLiteral("m1")),
+                               now)
+        << true << addressee << false << false
+        << QStringLiteral("Игнор сообщения: не совпали terminalId или componentKey "
+                          "messageTerminalId[another-gs] expectedTerminalId[{local}] "
+                          "messageComponentKey[guest-screen-app] "
+                          "expectedComponentKey[guest-screen-app]");
+    QTest::newRow("another component key")
+        << Env::contextMessage(kLocal, Env::context(QStringLiteral("m1")), now,
+                               QStringLiteral("other-app"))
+        << true << addressee << false << false
+        << QStringLiteral("Игнор сообщения: не совпали terminalId или componentKey "
+                          "messageTerminalId[{local}] expectedTerminalId[{local}] "
+                          "messageComponentKey[other-app] expectedComponentKey[guest-screen-app]");
+    QTest::newRow("addressee is tested before the method")
+        << Env::contextMessage(QStringLiteral("another-gs"), Env::context(QStringLiteral("m1")),
+                               now, QStringLiteral("guest-screen-app"), QStringLiteral("gs_other"))
+        << true << addressee << false << false << QString();
+    QTest::newRow("update_config for another component")
+        << json({ { QStringLiteral("method"), QStringLiteral("update_config") },
+                  { QStringLiteral("data"),
+                    QJsonObject { { QStringLiteral("terminal_id"), kLocal },
+                                  { QStringLiteral("key"), QStringLiteral("other-app") },
+                                  { QStringLiteral("data"),
+                                    QJsonObject { { QStringLiteral("settings_pin"),
+                                                    QStringLiteral("zqzq") } } } } } })
+        << true << addressee << false << false << QString();
+    QTest::newRow("unknown envelope method")
+        << json({ { QStringLiteral("method"), QStringLiteral("ping") },
+                  { QStringLiteral("data"),
+                    QJsonObject { { QStringLiteral("terminal_id"), kLocal },
+                                  { QStringLiteral("component_key"),
+                                    QStringLiteral("guest-screen-app") } } } })
+        << true << addressee << false << false << QString();
+    QTest::newRow("unsupported task method")
+        << Env::contextMessage(kLocal, Env::context(QStringLiteral("m1")), now,
+                               QStringLiteral("guest-screen-app"), QStringLiteral("gs_other"))
+        << true << ServiceRabbit::kReasonMethod << false << false
+        << QStringLiteral("Игнор rabbit-сообщения с неподдерживаемым методом method[create_task]");
+    QTest::newRow("context of another POS terminal")
+        << Env::contextMessage(kLocal,
+                               Env::context(QStringLiteral("m1"), QStringLiteral("pos-other")), now)
+        << true << payloadTerminal << false << false
+        << QStringLiteral("Игнор сообщения от другого терминала. messageTerminalId[{local}] "
+                          "contextTerminalId[pos-other] payloadTerminalId[pos-terminal-7]");
+    QTest::newRow("context without terminal id")
+        << Env::contextMessage(kLocal, Env::context(QStringLiteral("m1"), std::nullopt), now)
+        << true << payloadTerminal << false << false
+        << QStringLiteral("Игнор сообщения от другого терминала. messageTerminalId[{local}] "
+                          "contextTerminalId[null] payloadTerminalId[pos-terminal-7]");
+    QTest::newRow("no plug-in payload held")
+        << message(now) << false << payloadTerminal << false << false
+        << QStringLiteral("Игнор сообщения от другого терминала. messageTerminalId[{local}] "
+                          "contextTerminalId[pos-terminal-7] payloadTerminalId[null]");
+    QTest::newRow("created 6 minutes ahead")
+        << message(iso(at(12, 6, 0))) << true << ServiceRabbit::kReasonFuture << false << false
+        << QStringLiteral("Игнор сообщения с подозрительным createdAt из будущего "
+                          "newCreatedAt[2024-05-01 12:06:00.000] now[")
+            + nowText + QLatin1Char(']');
+    QTest::newRow("created 6 minutes ahead, written in UTC") << message(
+        QDateTime::fromMSecsSinceEpoch(at(12, 6, 0) / 1000, Qt::UTC).toString(Qt::ISODateWithMs))
+                                                             << true << ServiceRabbit::kReasonFuture
+                                                             << false << false << QString();
+    QTest::newRow("created 4 minutes ahead")
+        << message(iso(at(12, 4, 0))) << true << QString() << true << false << QString();
+    QTest::newRow("created exactly 300 s ahead")
+        << message(iso(at(12, 5, 0))) << true << QString() << true << false << QString();
+    QTest::newRow("created 300.001 s ahead")
+        << message(iso(at(12, 5, 0, 1))) << true << ServiceRabbit::kReasonFuture << false << false
+        << QString();
+    QTest::newRow("not JSON") << QByteArray("not json {") << true << QString() << false << true
+                              << QString();
+    QTest::newRow("JSON list") << QByteArray("[1,2]") << true << QString() << false << true
+                               << QString();
+    QTest::newRow("create_task without payload") << json(
+        { { QStringLiteral("method"), QStringLiteral("create_task") },
+          { QStringLiteral("data"),
+            QJsonObject { { QStringLiteral("terminal_id"), kLocal },
+                          { QStringLiteral("component_key"), QStringLiteral("guest-screen-app") },
+                          { QStringLiteral("method"), QStringLiteral("gs_update_context") } } } })
+                                                 << true << QString() << false << true << QString();
+    QByteArray numberCreatedAt = message(now);
+    numberCreatedAt.replace(QByteArray("\"") + now.toUtf8() + "\"", "12345");
+    QTest::newRow("created_at is a number")
+        << numberCreatedAt << true << QString() << false << true << QString();
+    QJsonObject badContext = LinkTestEnvironment::context(QStringLiteral("m1"));
+    badContext.insert(QStringLiteral("orderOpened"), QStringLiteral("yes"));
+    QTest::newRow("context field of the wrong type")
+        << Env::contextMessage(kLocal, badContext, now) << true << QString() << false << true
+        << QString();
+}
+
+void TestServiceRabbitFilters::filters()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, holdPayload);
+    QFETCH(QString, reason);
+    QFETCH(bool, applied);
+    QFETCH(bool, decodeError);
+    QFETCH(QString, line);
+
+    if (!holdPayload)
+        di<ServicePayloads>().clear();
+    const QString pinBefore = di<ServiceTerminals>().getSettingsPin();
+    send(body);
+
+    const QString sent
+        = LogMask::maskedBody(QByteArray(body).replace(kLocal.toUtf8(), local().toUtf8()));
+    QVERIFY(m_env->hasLine(QStringLiteral("Received ") + sent, LogLevel::Debug));
+    // A settings PIN in a body never reaches the log.
+    QCOMPARE(m_env->countContaining(QStringLiteral("zqzq")), 0);
+    QCOMPARE(health().rabbitMessages(), 1);
+    QCOMPARE(LinkTestEnvironment::currentMarker(), applied ? QStringLiteral("m1") : QString());
+    QCOMPARE(health().contextUpdates(), applied ? 1 : 0);
+    QCOMPARE(health().ignoredByReason().toText(),
+             reason.isEmpty() ? QStringLiteral("-") : reason + QStringLiteral(":1"));
+    QCOMPARE(health().rabbitDecodeErrors(), decodeError ? 1 : 0);
+    QCOMPARE(
+        m_env->countContaining(QStringLiteral("Failed decode payload [") + sent + QLatin1Char(']')),
+        decodeError ? 1 : 0);
+    if (!line.isEmpty())
+        QVERIFY2(m_env->hasLine(line.replace(kLocal, local())), qPrintable(line));
+    // Nothing but an addressed update_config may touch the settings.
+    QCOMPARE(di<ServiceTerminals>().getSettingsPin(), pinBefore);
+}
+
+void TestServiceRabbitFilters::slightlyOutOfOrderThenStale()
+{
+    send(message(iso(at(12, 0, 0)), QStringLiteral("first")));
+    send(message(iso(at(11, 59, 55)), QStringLiteral("second")));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("second"));
+    QVERIFY(m_env->hasLine(QStringLiteral(
+        "Принимаем слегка несортированное сообщение prevCreatedAt[2024-05-01 12:00:00.000] "
+        "newCreatedAt[2024-05-01 11:59:55.000] deltaMs[5000]")));
+    QCOMPARE(rabbit().prevCreatedAt()->microsSinceEpoch(), at(11, 59, 55));
+
+    send(message(iso(at(11, 59, 40)), QStringLiteral("third")));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("second"));
+    QVERIFY(m_env->hasLine(
+        QStringLiteral("Игнор старого сообщения. prevCreatedAt[2024-05-01 11:59:55.000] "
+                       "newCreatedAt[2024-05-01 11:59:40.000] deltaMs[15000]")));
+    QCOMPARE(health().ignoredByReason().toText(),
+             ServiceRabbit::kReasonStale + QStringLiteral(":1"));
+    QCOMPARE(health().contextUpdates(), 2);
+    QCOMPARE(rabbit().prevCreatedAt()->microsSinceEpoch(), at(11, 59, 55));
+}
+
+void TestServiceRabbitFilters::outOfOrderTolerance_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("accepted");
+
+    const qint64 first = at(12, 0, 0);
+    QTest::newRow("newer") << iso(first + kSecond) << true;
+    QTest::newRow("same instant") << iso(first) << true;
+    QTest::newRow("10 s older") << iso(first - 10 * kSecond) << true;
+    QTest::newRow("10.001 s older") << iso(first - 10 * kSecond - 1000) << false;
+    QTest::newRow("microseconds decide")
+        << IsoDateTime::fromMicros(first - 10 * kSecond - 1).toIso8601() << false;
+    // The same instants written in UTC compare as instants.
+    QTest::newRow("5 s older, in UTC")
+        << QDateTime::fromMSecsSinceEpoch((first - 5 * kSecond) / 1000, Qt::UTC)
+               .toString(Qt::ISODateWithMs)
+        << true;
+    QTest::newRow("11 s older, with an offset")
+        << QDateTime::fromMSecsSinceEpoch((first - 11 * kSecond) / 1000, Qt::OffsetFromUTC,
+                                          3 * 3600)
+               .toString(Qt::ISODateWithMs)
+        << false;
+}
+
+void TestServiceRabbitFilters::outOfOrderTolerance()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, accepted);
+
+    send(message(iso(at(12, 0, 0)), QStringLiteral("first")));
+    send(message(second, QStringLiteral("second")));
+    QCOMPARE(LinkTestEnvironment::currentMarker(),
+             accepted ? QStringLiteral("second") : QStringLiteral("first"));
+    QCOMPARE(health().ignoredByReason().value(ServiceRabbit::kReasonStale), accepted ? 0 : 1);
+}
+
+void TestServiceRabbitFilters::messageFromNearFutureHoldsBackLaterOnes()
+{
+    send(message(iso(at(12, 4, 0)), QStringLiteral("future")));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("future"));
+
+    // Stamped with the current time: older than the applied one by minutes.
+    send(message(iso(at(12, 0, 0)), QStringLiteral("now")));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("future"));
+
+    m_env->setNow(at(12, 3, 49));
+    send(message(iso(at(12, 3, 49)), QStringLiteral("11 s before")));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("future"));
+    QCOMPARE(health().ignoredByReason().value(ServiceRabbit::kReasonStale), 2);
+
+    m_env->setNow(at(12, 3, 50));
+    send(message(iso(at(12, 3, 50)), QStringLiteral("10 s before")));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("10 s before"));
+}
+
+void TestServiceRabbitFilters::messageWithoutCreatedAtDisablesAgeTest()
+{
+    send(message(iso(at(12, 0, 0)), QStringLiteral("stamped")));
+    send(LinkTestEnvironment::contextMessage(
+        kLocal, LinkTestEnvironment::context(QStringLiteral("unstamped")), std::nullopt));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("unstamped"));
+    QVERIFY(m_env->hasLine(QStringLiteral("Применяем контекст без createdAt "
+                                          "prevCreatedAt[2024-05-01 12:00:00.000] "
+                                          "contextTerminalId[pos-terminal-7]")));
+    QVERIFY(m_env->hasLine(QStringLiteral("Применяем app context createdAt[null] "
+                                          "currentIikoScreen[order] orderOpened[true] "
+                                          "orderId[order-unstamped] orderNumber[17]")));
+    QVERIFY(!rabbit().prevCreatedAt());
+
+    // Whatever its age, the next one is applied ...
+    send(message(iso(at(11, 0, 0)), QStringLiteral("an hour old")));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("an hour old"));
+    // ... but the future limit still holds.
+    send(LinkTestEnvironment::contextMessage(
+        kLocal, LinkTestEnvironment::context(QStringLiteral("x")), std::nullopt));
+    send(message(iso(at(12, 5, 1)), QStringLiteral("too far ahead")));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("x"));
+    QCOMPARE(health().ignoredByReason().toText(),
+             ServiceRabbit::kReasonFuture + QStringLiteral(":1"));
+}
+
+void TestServiceRabbitFilters::prevCreatedAtFromFutureIsReset()
+{
+    send(message(iso(at(12, 4, 0)), QStringLiteral("ahead")));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("ahead"));
+
+    // The local clock is set back: the applied time is now more than 300 s ahead.
+    m_env->setNow(at(11, 58, 0));
+    send(message(iso(at(11, 58, 0)), QStringLiteral("after clock change")));
+    QVERIFY(m_env->hasLine(QStringLiteral("Сброс некорректного prevCreatedAt из будущего "
+                                          "prevCreatedAt[2024-05-01 12:04:00.000] "
+                                          "now[2024-05-01 11:58:00.000]"),
+                           LogLevel::Error));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("after clock change"));
+    QCOMPARE(rabbit().prevCreatedAt()->microsSinceEpoch(), at(11, 58, 0));
+    QCOMPARE(health().ignoredByReason().toText(), QStringLiteral("-"));
+}
+
+void TestServiceRabbitFilters::configUpdateChangesPinUntilRestart()
+{
+    ServiceTerminals &terminals = di<ServiceTerminals>();
+    bool stored = false;
+    terminals.setData(LinkTestEnvironment::connectResponse(LinkTestEnvironment::connectReply()),
+                      [&stored](bool ok) { stored = ok; });
+    QTRY_VERIFY(stored);
+    QCOMPARE(terminals.getSettingsPin(), QStringLiteral("zx41"));
+
+    send(json({ { QStringLiteral("method"), QStringLiteral("update_config") },
+                { QStringLiteral("data"),
+                  QJsonObject { { QStringLiteral("terminal_id"), kLocal },
+                                { QStringLiteral("key"), QStringLiteral("guest-screen-app") },
+                                { QStringLiteral("data"),
+                                  QJsonObject { { QStringLiteral("session_timeout_minutes"), 10 },
+                                                { QStringLiteral("settings_pin"),
+                                                  QStringLiteral("zq98") } } } } } }));
+    QCOMPARE(terminals.getSettingsPin(), QStringLiteral("zq98"));
+    QCOMPARE(terminals.connectData()->config.data->sessionTimeoutMinutes, 10);
+    // The rest of the reply stays.
+    QCOMPARE(terminals.connectData()->rabbitMqConfig.password, QStringLiteral("broker-secret-42"));
+    QVERIFY(m_env->hasLine(QStringLiteral("data [{\"session_timeout_minutes\":10,"
+                                          "\"settings_pin\":\"***\"}]")));
+    QCOMPARE(health().contextUpdates(), 0);
+    QCOMPARE(health().ignoredByReason().toText(), QStringLiteral("-"));
+
+    // The PIN reaches no log line, not even the "Received" one.
+    QCOMPARE(m_env->countContaining(QStringLiteral("zq98")), 0);
+    QVERIFY(m_env->hasLine(
+        QStringLiteral("Received {\"data\":{\"data\":{\"session_timeout_minutes\":10,"
+                       "\"settings_pin\":\"***\"},\"key\":\"guest-screen-app\","
+                       "\"terminal_id\":\"")
+            + local() + QStringLiteral("\"},\"method\":\"update_config\"}"),
+        LogLevel::Debug));
+
+    // Not stored: the next run has the PIN of the last connect.
+    ServiceTerminals restarted;
+    LinkTestEnvironment::initTerminals(restarted);
+    QCOMPARE(restarted.getSettingsPin(), QStringLiteral("zx41"));
+}
+
+void TestServiceRabbitFilters::configUpdateWithoutConnectData()
+{
+    send(json({ { QStringLiteral("method"), QStringLiteral("update_config") },
+                { QStringLiteral("data"),
+                  QJsonObject { { QStringLiteral("terminal_id"), kLocal },
+                                { QStringLiteral("key"), QStringLiteral("guest-screen-app") },
+                                { QStringLiteral("data"),
+                                  QJsonObject { { QStringLiteral("settings_pin"),
+                                                  QStringLiteral("zq98") } } } } } }));
+    QVERIFY(!di<ServiceTerminals>().connectData());
+    QCOMPARE(di<ServiceTerminals>().getSettingsPin(), LinkTestEnvironment::kFallbackPin);
+}
+
+void TestServiceRabbitFilters::decodeErrorIsReportedAndNextMessageHandled()
+{
+    FakeHttpServer server;
+    QVERIFY(server.start());
+    FakeSentryService sentryService(server);
+    SentryClient sentry;
+    SentryOptions options;
+    options.dsn = sentryService.dsn();
+    QVERIFY(sentry.start(options));
+
+    send("{\"method\": ");
+    QCOMPARE(health().rabbitDecodeErrors(), 1);
+    QVERIFY(
+        m_env->hasLine(QStringLiteral("Failed decode payload [{\"method\": ]"), LogLevel::Error));
+    QTRY_COMPARE(sentryService.eventCount(), 1);
+    const QByteArray report
+        = sentryService.envelopes().value(0).body + sentryService.stored().value(0).body;
+    QVERIFY2(report.contains("ServiceRabbit"), report.constData());
+    QVERIFY(report.contains("onMessage"));
+
+    send(message(iso(at(12, 0, 0)), QStringLiteral("next")));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("next"));
+    QCOMPARE(health().rabbitMessages(), 2);
+    QCOMPARE(health().rabbitDecodeErrors(), 1);
+}
+
+GS_TEST_MAIN(TestServiceRabbitFilters)
+#include "tst_ServiceRabbitFilters.moc"
