@@ -12,7 +12,7 @@ PACKAGES=(
     qml6-module-qtquick-dialogs qml6-module-qttest qt6-qpa-plugins
     librabbitmq-dev amqp-tools rabbitmq-server libqrencode-dev libzint-dev qtkeychain-qt6-dev
     libboost-dev nlohmann-json3-dev
-    xvfb xauth fonts-roboto fonts-dejavu-core dbus gnome-keyring libsecret-1-0 libgl1-mesa-dri
+    xvfb xauth fonts-roboto fonts-paratype fonts-dejavu-core dbus gnome-keyring libsecret-1-0 libgl1-mesa-dri
     imagemagick zbar-tools
 )
 

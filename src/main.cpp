@@ -1,6 +1,7 @@
 #include "App.h"
 #include "AppApplication.h"
 #include "ConfigProduct.h"
+#include "FontFamilies.h"
 #include "GsQmlPlugins.h"
 
 int main(int argc, char *argv[])
@@ -8,6 +9,8 @@ int main(int argc, char *argv[])
     AppApplication application(argc, argv);
     application.setOrganizationName(QStringLiteral("GuestScreen"));
     application.setApplicationName(QStringLiteral("guest-screen"));
+    // The design's font names map to the families we ship before any text is laid out.
+    FontFamilies::install();
     App::setEchoLogToConsole(true);
     App::start(std::make_unique<ConfigProduct>(), application.arguments().mid(1));
     const int code = application.exec();

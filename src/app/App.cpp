@@ -3,6 +3,7 @@
 #include "AppInitSteps.h"
 #include "AppLaunchArgument.h"
 #include "AppScreenPlacement.h"
+#include "AppScreenshot.h"
 #include "AppSettings.h"
 #include "Config.h"
 #include "Log.h"
@@ -22,6 +23,7 @@ struct AppState
     std::unique_ptr<QQmlApplicationEngine> engine;
     QPointer<QQuickWindow> window;
     std::unique_ptr<AppScreenPlacement> placement;
+    std::unique_ptr<AppScreenshot> screenshot;
     bool echo = false;
 };
 
@@ -126,6 +128,7 @@ QQuickWindow *App::instanceApp()
                                     : QString();
         s().placement = std::make_unique<AppScreenPlacement>(window, setting);
         s().placement->place();
+        s().screenshot = std::make_unique<AppScreenshot>(window);
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
             static bool first = true;
             if (first) {
@@ -139,6 +142,7 @@ QQuickWindow *App::instanceApp()
 
 void App::shutdown()
 {
+    s().screenshot.reset();
     s().placement.reset();
     s().engine.reset();
     s().window = nullptr;

@@ -1,9 +1,11 @@
 #include "AppDI.h"
 
 #include "App.h"
+#include "AppAssetsPath.h"
 #include "AppSettings.h"
 #include "BackendDI.h"
 #include "ConsoleEchoOutput.h"
+#include "FontsLoader.h"
 #include "LogSenderOutput.h"
 #include "NetworkImageCache.h"
 #include "Registry.h"
@@ -25,6 +27,8 @@
 #include "SupportDI.h"
 #include "ToolsFlushbar.h"
 #include "ToolsProgressIndicator.h"
+#include "Translate.h"
+#include "TranslatorService.h"
 
 namespace {
 // Labels of a log batch: the screen's own id, then what identifies the order on screen.
@@ -83,6 +87,9 @@ void setupDI()
     r.registerLazySingleton<SentryClient>([] { return std::make_unique<SentryClient>(); });
     r.registerLazySingleton<ErrorReporter>([] { return std::make_unique<SentryErrorReporter>(); });
 
+    r.registerLazySingleton<Translate>([] {
+        return std::make_unique<Translate>(AppAssetsPath::filePath(TranslatorService::kAssetFile));
+    });
     r.registerLazySingleton<ServicePlumeBuildConfig>(
         [] { return std::make_unique<ServicePlumeBuildConfig>(); });
     r.registerLazySingleton<ServicePlumeDesign>(
@@ -91,7 +98,13 @@ void setupDI()
         [] { return std::make_unique<ServicePlumeBaseUrl>(); });
     r.registerLazySingleton<NetworkImageCache>(
         [] { return std::make_unique<NetworkImageCache>(); });
-    r.registerLazySingleton<ServiceAssets>([] { return std::make_unique<ServiceAssets>(); },
+    r.registerLazySingleton<ServiceAssets>(
+        [] {
+            auto assets = std::make_unique<ServiceAssets>();
+            assets->setFontsLoader(
+                [](const BuildConfig &config) { FontsLoader::startLoadFonts(config); });
+            return assets;
+        },
                                            [](ServiceAssets &s) { s.onDispose(); });
     r.registerLazySingleton<ServiceDishImages>(
         [] { return std::make_unique<ServiceDishImages>(); });

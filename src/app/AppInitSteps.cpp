@@ -2,6 +2,7 @@
 
 #include "AppDI.h"
 #include "AppErrorHooks.h"
+#include "AppTranslates.h"
 #include "AppSupport.h"
 #include "Log.h"
 #include "NetworkImageCache.h"
@@ -15,6 +16,7 @@
 #include "ServicePlumeBuildConfig.h"
 #include "ServiceTerminals.h"
 #include "ToolsDevice.h"
+#include "Translate.h"
 
 #include <QTimer>
 #include <memory>
@@ -57,6 +59,13 @@ std::vector<AppInitSteps::Step> AppInitSteps::steps()
         {8, QStringLiteral("storage"),
          [](Done done) {
              AppSupport::init();
+             done();
+         }},
+        {12, QStringLiteral("translations"),
+         [](Done done) {
+             di<Translate>().init();
+             AppTranslates::setTranslateLookup(
+                 [](const QString &key) { return di<Translate>().getTranslate(key); });
              done();
          }},
         {13, QStringLiteral("build configuration"),

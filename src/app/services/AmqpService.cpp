@@ -51,15 +51,36 @@ QString boolText(bool value)
 }
 
 // A client may be dropped from inside one of its own callbacks: let it go on the event loop.
+// Replaced clients wait here, not inside a posted event: an event still queued when the
+// application object goes away is destroyed under Qt's event-queue lock, and a client's
+// destructor there would deadlock.
+std::vector<std::shared_ptr<AmqpClient>> &retiredClients()
+{
+    static std::vector<std::shared_ptr<AmqpClient>> clients;
+    return clients;
+}
+
+void releaseRetiredClients()
+{
+    auto clients = std::move(retiredClients());
+    retiredClients().clear();
+    clients.clear();
+}
+
 void releaseLater(std::shared_ptr<AmqpClient> client)
 {
     if (!client)
         return;
-    if (!QCoreApplication::instance() || QCoreApplication::closingDown())
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QCoreApplication::closingDown())
         return; // destroyed here, on return
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [client = std::move(client)] { Q_UNUSED(client); },
-        Qt::QueuedConnection);
+    static QPointer<QCoreApplication> routineFor;
+    if (routineFor != app) {
+        routineFor = app;
+        qAddPostRoutine(releaseRetiredClients);
+    }
+    retiredClients().push_back(std::move(client));
+    QMetaObject::invokeMethod(app, releaseRetiredClients, Qt::QueuedConnection);
 }
 
 bool isCurrent(const std::weak_ptr<AmqpClient> &weak)

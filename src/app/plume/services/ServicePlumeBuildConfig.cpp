@@ -2,6 +2,7 @@
 
 #include "AppAssetsPath.h"
 #include "AppSettings.h"
+#include "FontsLoader.h"
 #include "Log.h"
 #include "Logger.h"
 #include "PlumeJson.h"
@@ -212,11 +213,14 @@ void ServicePlumeBuildConfig::setupFonts(const QString &secret, const QString &u
             done(failure.text());
             return;
         }
-        if (!m_fontsDownloader) {
-            done(QString());
+        const QString host = QUrl(debugUrl()).host();
+        if (m_fontsDownloader) {
+            m_fontsDownloader(host, object, done);
             return;
         }
-        m_fontsDownloader(QUrl(debugUrl()).host(), object, done);
+        FontsLoader::startDownload(host, object, [done](const FontsLoader::Error &error) {
+            done(error ? error->toString() : QString());
+        });
     });
 }
 

@@ -53,6 +53,7 @@ public:
     // Whether the last asset-file load set the configuration.
     bool lastFileLoadResult() const { return m_lastFileLoad; }
 
+    // Replaces the font download step (tests); by default FontsLoader::download.
     void setFontsDownloader(FontsDownloader downloader);
     void setRequestTimeoutMs(int ms) { m_timeoutMs = ms; }
     // Tests against a plain-HTTP stub on loopback turn the https upgrade off.

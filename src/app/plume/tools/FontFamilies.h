@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+
+// The font families the program ships. The design names "Pragmatica" and "Helsa Display",
+// whose files we may not distribute; they are drawn with free families from the system
+// (PT Sans / PT Serif from fonts-paratype, Roboto from fonts-roboto), so text never falls
+// back to whatever font the machine happens to pick.
+class FontFamilies
+{
+public:
+    static inline const QString kPragmatica = QStringLiteral("Pragmatica");
+    static inline const QString kHelsaDisplay = QStringLiteral("Helsa Display");
+    static inline const QString kRoboto = QStringLiteral("Roboto");
+
+    // The families drawn in place of a design family, best first; empty for other names.
+    static QStringList substitutes(const QString &family);
+    // The declared families (the font manifest): [{"family": name}, ...].
+    static QJsonArray manifest();
+    // Registers the substitutions; also makes "Pragmatica" the application's default family,
+    // as the design's fallback. Safe to call again.
+    static void install();
+};
