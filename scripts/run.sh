@@ -1,17 +1,91 @@
 #!/usr/bin/env bash
-# Sets up, builds (Release) and starts the guest screen full screen.
-# Without a display it starts its own X server (Xvfb) so the program can still be seen
-# through a screenshot; with GUEST_SCREEN_SETTINGS a settings file is used.
+# Sets up, builds (Release) and shows the guest screen doing its job on this machine: starts
+# RabbitMQ (unless it is running), the point-of-sale simulator playing the order life cycle in
+# a loop, and the guest screen paired with it. Ctrl-C stops everything this script started.
+#
+#   scripts/run.sh              full screen; under Xvfb when there is no display
+#   scripts/run.sh --windowed   a 1280x720 window on the desktop
+#   scripts/run.sh --no-sim     only the guest screen, with the settings file of
+#                               GUEST_SCREEN_SETTINGS (real services)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+ROOT="$(pwd)"
+
+WINDOWED=0
+WITH_SIM=1
+for arg in "$@"; do
+    case "$arg" in
+        --windowed) WINDOWED=1 ;;
+        --no-sim) WITH_SIM=0 ;;
+        -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+        *) echo "run: unknown option $arg" >&2; exit 2 ;;
+    esac
+done
+
 ./scripts/setup.sh
 ./scripts/build.sh Release
-BIN="build/release/bin/guest-screen"
+BIN_DIR="$ROOT/build/release/bin"
+
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
-    exec "$BIN" "$@"
+
+source "$ROOT/scripts/lib/broker.sh"
+SIM_PID=""
+SCREEN_PID=""
+cleanup() {
+    trap - INT TERM EXIT
+    [ -n "$SCREEN_PID" ] && kill "$SCREEN_PID" 2>/dev/null || true
+    [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+    wait 2>/dev/null || true
+    broker_stop
+}
+trap cleanup INT TERM EXIT
+
+ARGS=()
+if [ "$WITH_SIM" = "1" ]; then
+    broker_start
+    RUN_DIR="$(mktemp -d /tmp/guest-screen-run.XXXXXX)"
+    # The screen's own defaults already point at the simulator; the file makes that explicit.
+    cat > "$RUN_DIR/guest-screen.ini" <<'EOF'
+[services]
+authUrl=http://127.0.0.1:8765/auth
+payloadsUrl=http://127.0.0.1:8765/payloads
+terminalsUrl=http://127.0.0.1:8765/terminals
+
+[loki]
+url=http://127.0.0.1:8765/loki/api/v1/push/mobile
+user=guest-screen
+
+[sentry]
+dsn=http://public@127.0.0.1:8765/1
+EOF
+    export GUEST_SCREEN_SETTINGS="$RUN_DIR/guest-screen.ini"
+    "$BIN_DIR/guest-screen-sim" --images "$BIN_DIR/sim-images" --quiet \
+        --scenario full-order --scenario anonymous-qr --scenario promotions \
+        --scenario long-order &
+    SIM_PID=$!
+    for _ in $(seq 1 100); do
+        if curl -sf http://127.0.0.1:8765/sim/state >/dev/null 2>&1; then
+            break
+        fi
+        sleep 0.1
+    done
+    # The plug-in payload of the simulator's terminal pairs the screen at once.
+    ARGS+=('{"connection":{"terminal_id":"pos-terminal-1","component_name":"iiko-plugin"},"terminal_info":{"terminal":{"id":"pos-terminal-1","name":"Касса 1"},"terminal_group":{"id":"group-1","name":"Основной зал"},"restaurant":{"name":"Симулятор","company_name":"ООО «Симулятор»","address":"ул. Тестовая, 1"}}}')
 fi
-echo "run: no display found, starting the guest screen under Xvfb (1920x1080)"
-export QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
-exec xvfb-run -a -s "-screen 0 1920x1080x24" "$BIN" "$@"
+
+if [ "$WINDOWED" = "1" ]; then
+    export GUEST_SCREEN_WINDOWED=1
+fi
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
+    "$BIN_DIR/guest-screen" "${ARGS[@]}" &
+else
+    echo "run: no display found, starting the guest screen under Xvfb (1920x1080);"
+    echo "run: 'kill -USR1 <pid>' writes a screenshot into ~/Documents"
+    export QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$BIN_DIR/guest-screen" "${ARGS[@]}" &
+fi
+SCREEN_PID=$!
+wait "$SCREEN_PID" || true
+SCREEN_PID=""

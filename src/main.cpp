@@ -3,6 +3,7 @@
 #include "ConfigProduct.h"
 #include "FontFamilies.h"
 #include "GsQmlPlugins.h"
+#include "WidgetsDI.h"
 
 int main(int argc, char *argv[])
 {
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     // The design's font names map to the families we ship before any text is laid out.
     FontFamilies::install();
     App::setEchoLogToConsole(true);
+    App::setViewRegistrations(&WidgetsDI::setup);
     App::start(std::make_unique<ConfigProduct>(), application.arguments().mid(1));
     const int code = application.exec();
     App::shutdown();

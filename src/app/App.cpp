@@ -6,11 +6,16 @@
 #include "AppScreenshot.h"
 #include "AppSettings.h"
 #include "Config.h"
+#include "DishImageProvider.h"
+#include "NetworkImageCache.h"
+#include "ServiceDishImages.h"
+#include "ServiceDisplayScale.h"
 #include "Log.h"
 #include "Registry.h"
 #include "AppErrorHooks.h"
 #include "SentryClient.h"
 #include "SentryOptions.h"
+#include "ServiceLogSender.h"
 #include "ToolsNavigator.h"
 
 #include <QQmlApplicationEngine>
@@ -25,6 +30,7 @@ struct AppState
     std::unique_ptr<AppScreenPlacement> placement;
     std::unique_ptr<AppScreenshot> screenshot;
     bool echo = false;
+    std::function<void()> viewRegistrations;
 };
 
 AppState &s()
@@ -33,6 +39,11 @@ AppState &s()
     return state;
 }
 } // namespace
+
+void App::setViewRegistrations(std::function<void()> registrations)
+{
+    s().viewRegistrations = std::move(registrations);
+}
 
 void App::setEchoLogToConsole(bool echo)
 {
@@ -88,6 +99,8 @@ void App::start(std::unique_ptr<Config> config, const QStringList &arguments,
         s().state = State::ReporterStarting;
         startErrorReporting();
         instanceApp();
+        // Log shipping runs from start-up on; the home screen starting it again is harmless.
+        di<ServiceLogSender>().init();
         s().state = State::Running;
         if (mounted)
             mounted();
@@ -111,6 +124,12 @@ QQuickWindow *App::instanceApp()
     if (!s().engine)
         s().engine = std::make_unique<QQmlApplicationEngine>();
     QQmlApplicationEngine &engine = *s().engine;
+    if (s().viewRegistrations)
+        s().viewRegistrations();
+    // Every network picture of the screens goes through the one disk-backed cache.
+    engine.setNetworkAccessManagerFactory(di<NetworkImageCache>().qmlFactory());
+    engine.addImageProvider(DishImageProvider::kProviderId,
+                            new DishImageProvider(di<ServiceDishImages>()));
     // Qt 6.4 does not search the modules' resource prefix by itself.
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.load(QUrl(QString::fromLatin1(kRootUrl)));
@@ -120,14 +139,23 @@ QQuickWindow *App::instanceApp()
     }
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     s().window = window;
+    if (window)
+        di<ServiceDisplayScale>().attach(window);
     if (QObject *navigator = window ? window->findChild<QObject *>(QStringLiteral("navigator")) : nullptr)
         di<ToolsNavigator>().setNavigator(navigator);
     if (window) {
         const QString setting = Registry::instance().isRegistered<AppSettings>()
                                     ? di<AppSettings>().value(QStringLiteral("display/screen"))
                                     : QString();
-        s().placement = std::make_unique<AppScreenPlacement>(window, setting);
-        s().placement->place();
+        if (qEnvironmentVariableIsSet("GUEST_SCREEN_WINDOWED")) {
+            // A desktop preview: an ordinary window instead of the guest's full screen.
+            window->setFlags(Qt::Window);
+            window->resize(1280, 720);
+            window->show();
+        } else {
+            s().placement = std::make_unique<AppScreenPlacement>(window, setting);
+            s().placement->place();
+        }
         s().screenshot = std::make_unique<AppScreenshot>(window);
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
             static bool first = true;

@@ -37,6 +37,9 @@ public:
     static QObject *navigatorContext();
 
     // Echo the log to standard error (the program, not the tests).
+    // Registrations of the view layer (which builds on this one), run before the root loads.
+    static void setViewRegistrations(std::function<void()> registrations);
+
     static void setEchoLogToConsole(bool echo);
     static bool echoLogToConsole();
 

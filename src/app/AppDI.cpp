@@ -26,6 +26,7 @@
 #include "ServiceTerminals.h"
 #include "SupportDI.h"
 #include "ToolsFlushbar.h"
+#include "ToolsMapperDecimal.h"
 #include "ToolsProgressIndicator.h"
 #include "Translate.h"
 #include "TranslatorService.h"
@@ -92,8 +93,16 @@ void setupDI()
     });
     r.registerLazySingleton<ServicePlumeBuildConfig>(
         [] { return std::make_unique<ServicePlumeBuildConfig>(); });
-    r.registerLazySingleton<ServicePlumeDesign>(
-        [] { return std::make_unique<ServicePlumeDesign>(); });
+    r.registerLazySingleton<ServicePlumeDesign>([] {
+        auto design = std::make_unique<ServicePlumeDesign>();
+        // Text sizes follow the display's font factor.
+        design->setFontScaleSource([] {
+            return Registry::instance().isCreated<ServiceDisplayScale>()
+                ? di<ServiceDisplayScale>().fontFactor()
+                : 1.0;
+        });
+        return design;
+    });
     r.registerLazySingleton<ServicePlumeBaseUrl>(
         [] { return std::make_unique<ServicePlumeBaseUrl>(); });
     r.registerLazySingleton<NetworkImageCache>(
@@ -121,4 +130,6 @@ void setupDI()
                                            [](ServiceRabbit &s) { s.dispose(); });
     r.registerLazySingleton<ServiceDisplayScale>(
         [] { return std::make_unique<ServiceDisplayScale>(); });
+    r.registerLazySingleton<ToolsMapperDecimal>(
+        [] { return std::make_unique<ToolsMapperDecimal>(); });
 }

@@ -19,6 +19,8 @@ public:
     std::type_index type() const { return m_type; }
     void deliver(const void *event) const { m_callback(event); }
     void unsubscribe();
+    // The bus is going away: later unsubscribe() calls have nothing to do.
+    void detach() { m_bus = nullptr; }
 
 private:
     ToolsEventBus *m_bus;

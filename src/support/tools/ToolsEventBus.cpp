@@ -15,3 +15,9 @@ void ToolsEventBus::unsubscribe(const EventBusSubscriber *subscriber)
         return s.get() == subscriber;
     });
 }
+
+ToolsEventBus::~ToolsEventBus()
+{
+    for (const auto &subscriber : m_subscribers)
+        subscriber->detach();
+}

@@ -9,6 +9,12 @@
 class ToolsEventBus
 {
 public:
+    ToolsEventBus() = default;
+    ToolsEventBus(const ToolsEventBus &) = delete;
+    ToolsEventBus &operator=(const ToolsEventBus &) = delete;
+    // Subscribers may outlive the bus (the registry disposes newest first).
+    ~ToolsEventBus();
+
     template<class T>
     std::shared_ptr<EventBusSubscriber> subscribe(std::function<void(const T &)> callback)
     {

@@ -1,11 +1,344 @@
 #include "HomeViewModel.h"
 
+#include "AppLaunchArgument.h"
+#include "AppTranslates.h"
+#include "DialogNavigator.h"
+#include "ErrorReporter.h"
+#include "EventAppContextChanged.h"
+#include "EventDesignUpdate.h"
+#include "Log.h"
+#include "OrderLook.h"
+#include "PlumeJson.h"
+#include "Registry.h"
+#include "RequestFailure.h"
+#include "ServiceAppContext.h"
+#include "ServiceAuth.h"
+#include "ServiceDisplayScale.h"
+#include "ServiceLogSender.h"
+#include "ServicePayloads.h"
+#include "ServicePlumeDesign.h"
+#include "ServiceTerminals.h"
+#include "ToolsEventBus.h"
+#include "ToolsMapper.h"
+
+#include <QQuickWindow>
+
+namespace {
+std::function<HomeViewModel::Steps()> &stepsOverride()
+{
+    static std::function<HomeViewModel::Steps()> factory;
+    return factory;
+}
+
+template<class T> bool registered()
+{
+    return Registry::instance().isRegistered<T>();
+}
+
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+} // namespace
+
+HomeViewModel::View HomeViewModel::chooseView(const AppContext *context,
+                                              const QStringList &greetingImages, bool hasPromotions)
+{
+    View view;
+    if (context && !context->orderOpened.value_or(false) && !greetingImages.isEmpty()) {
+        view.idle = true;
+        return view;
+    }
+    const Order *order = context && context->order ? &*context->order : nullptr;
+    view.paid = order && order->isPayed();
+    view.payment = (context && context->isPaymentScreen()) || view.paid;
+    view.hasClient = order && order->client.has_value();
+    view.promoBar = hasPromotions || (order && !order->loyalty.recommendations.isEmpty());
+    return view;
+}
+
+double HomeViewModel::leftRatioFor(bool wide)
+{
+    return wide ? 540.0 / 1024.0 : 0.5;
+}
+
+HomeViewModel::Steps HomeViewModel::defaultSteps()
+{
+    Steps steps;
+    steps.hasPayload = [] {
+        return registered<ServicePayloads>() && di<ServicePayloads>().data().has_value();
+    };
+    steps.hasToken = [] {
+        return registered<ServiceAuth>() && di<ServiceAuth>().isContainsToken();
+    };
+    steps.getNewToken = [] {
+        return di<ServiceAuth>().getNewToken(true).map([](const AuthData &) { return true; });
+    };
+    steps.connect = [] {
+        return di<ServiceTerminals>().sendConnect(false).map(
+            [](const ConnectResponse &) { return true; });
+    };
+    steps.subscribe = [] {
+        return di<ServiceTerminals>()
+            .sendSubscribe(ServiceTerminals::kSourceManual, true, false, false)
+            .map([](const std::optional<TaskResponse> &) { return true; });
+    };
+    steps.openConnectDialog = [] {
+        logI(QStringLiteral("DialogConnect is not available yet: the connection dialog is not "
+                            "shown"));
+    };
+    steps.showRetryAlert = [](const QString &title, const QString &button, const QString &debug,
+                              std::function<void()> retry) {
+        if (!registered<DialogNavigator>() || !di<DialogNavigator>().hasContext()) {
+            logE(QStringLiteral("No context to show the alert"), title);
+            return;
+        }
+        const QString repeat = QStringLiteral("repeat");
+        di<DialogNavigator>().showAlert({ { QStringLiteral("title"), title },
+                                          { QStringLiteral("buttonText"), button },
+                                          { QStringLiteral("isError"), true },
+                                          { QStringLiteral("debugMessage"), debug },
+                                          { QStringLiteral("buttonTapResult"), repeat } },
+                                        false, [retry, repeat](const QVariant &result) {
+                                            // Only the button repeats; a navigator pop does not.
+                                            if (result.toString() == repeat && retry)
+                                                retry();
+                                        });
+    };
+    return steps;
+}
+
+void HomeViewModel::setStepsOverride(std::function<Steps()> factory)
+{
+    stepsOverride() = std::move(factory);
+}
+
 HomeViewModel::HomeViewModel(QObject *parent)
     : QObject(parent)
-{}
+    , m_steps(stepsOverride() ? stepsOverride()() : defaultSteps())
+{
+    m_serviceButtonsTimer.setSingleShot(true);
+    m_serviceButtonsTimer.setInterval(kServiceButtonsMs);
+    connect(&m_serviceButtonsTimer, &QTimer::timeout, this, [this] {
+        if (!m_showServiceButtons)
+            return;
+        m_showServiceButtons = false;
+        emit serviceButtonsChanged();
+        rebuild();
+    });
+
+    // Start hooks, in order: log shipping, (debug mode off: see the debug settings), the
+    // scale listener, then the design and context subscriptions.
+    if (registered<ServiceLogSender>())
+        di<ServiceLogSender>().init();
+    if (registered<ServiceDisplayScale>()) {
+        m_scaleListener = di<ServiceDisplayScale>().addListener([this] { rebuild(); });
+    }
+    if (registered<ToolsEventBus>()) {
+        m_designSubscription = di<ToolsEventBus>().subscribe<EventDesignUpdate>(
+            [this](const EventDesignUpdate &) { rebuild(); });
+        m_contextSubscription = di<ToolsEventBus>().subscribe<EventAppContextChanged>(
+            [this](const EventAppContextChanged &) { rebuild(); });
+    }
+    // A rebuilt design (also one that announces no event, like a new build configuration)
+    // changes the colours worked out here.
+    if (registered<ServicePlumeDesign>())
+        m_designConnection = connect(&di<ServicePlumeDesign>(), &ServicePlumeDesign::designRebuilt,
+                                     this, &HomeViewModel::rebuild, Qt::QueuedConnection);
+    readView();
+}
+
+HomeViewModel::~HomeViewModel()
+{
+    m_serviceButtonsTimer.stop();
+    if (m_scaleListener && registered<ServiceDisplayScale>())
+        di<ServiceDisplayScale>().removeListener(m_scaleListener);
+    if (m_designSubscription)
+        m_designSubscription->unsubscribe();
+    if (m_contextSubscription)
+        m_contextSubscription->unsubscribe();
+    disconnect(m_firstFrame);
+    disconnect(m_designConnection);
+}
 
 QColor HomeViewModel::backgroundColor() const
 {
-    // The light theme's page background until the design service provides the variant's.
-    return QColor(0xFF, 0xFF, 0xFF);
+    const QColor color = OrderLook::color(OrderLook::pageBackgroundKey());
+    return color.alpha() == 0 ? QColor(0xFF, 0xFF, 0xFF) : color;
+}
+
+QColor HomeViewModel::panelColor() const
+{
+    return OrderLook::color(OrderLook::panelBackgroundKey());
+}
+
+void HomeViewModel::attach(QQuickItem *item)
+{
+    m_item = item;
+    if (!item || m_started)
+        return;
+    const auto hook = [this](QQuickWindow *window) {
+        if (!window || m_started)
+            return;
+        disconnect(m_firstFrame);
+        m_firstFrame = connect(window, &QQuickWindow::frameSwapped, this, [this] {
+            disconnect(m_firstFrame);
+            if (m_started)
+                return;
+            m_started = true;
+            // Posted to the loop, as a post-frame callback would run.
+            QMetaObject::invokeMethod(this, &HomeViewModel::checkConfig, Qt::QueuedConnection);
+        });
+    };
+    if (item->window())
+        hook(item->window());
+    else
+        connect(item, &QQuickItem::windowChanged, this, hook, Qt::SingleShotConnection);
+    readView();
+}
+
+void HomeViewModel::readView()
+{
+    std::shared_ptr<const AppContext> context;
+    QStringList images;
+    bool hasPromotions = false;
+    if (registered<ServiceAppContext>()) {
+        ServiceAppContext &store = di<ServiceAppContext>();
+        context = store.context();
+        images = store.getGreetingPromoImages();
+        hasPromotions = !store.getPromotions().isEmpty();
+    }
+    m_view = chooseView(context.get(), images, hasPromotions);
+    m_wide = registered<ServiceDisplayScale>() ? di<ServiceDisplayScale>().isWideScreen() : true;
+    if (!m_view.idle) {
+        const QQuickWindow *window = m_item ? m_item->window() : nullptr;
+        const double width = window ? window->width() : 0;
+        const double height = window ? window->height() : 0;
+        logI(QStringLiteral("ScreenParams isWideScreen[%1] width[%2] height[%3]")
+                 .arg(boolText(m_wide), ToolsMapper::doubleToString(width),
+                      ToolsMapper::doubleToString(height)));
+    }
+}
+
+void HomeViewModel::rebuild()
+{
+    readView();
+    ++m_revision;
+    emit rebuilt();
+}
+
+void HomeViewModel::onDoubleTap()
+{
+    m_showServiceButtons = !m_showServiceButtons;
+    m_serviceButtonsTimer.stop();
+    if (m_showServiceButtons)
+        m_serviceButtonsTimer.start();
+    emit serviceButtonsChanged();
+    rebuild();
+}
+
+void HomeViewModel::checkConfig()
+{
+    if (!m_steps.hasPayload || !m_steps.hasPayload()) {
+        emit connectDialogRequested(false);
+        if (m_steps.openConnectDialog)
+            m_steps.openConnectDialog();
+        return;
+    }
+    if (m_steps.hasToken && m_steps.hasToken()) {
+        startSequenceAfterToken();
+        return;
+    }
+    QPointer<HomeViewModel> self(this);
+    m_steps.getNewToken().then(
+        [self](const bool &) {
+            if (self)
+                self->startSequenceAfterToken();
+        },
+        [self](std::exception_ptr error) {
+            // Gone while waiting: the sequence ends without an alert.
+            if (self)
+                self->fail(QStringLiteral("Failed get new token"), error);
+        });
+}
+
+void HomeViewModel::startSequenceAfterToken()
+{
+    QPointer<HomeViewModel> self(this);
+    m_steps.connect().then(
+        [self](const bool &) {
+            if (self)
+                self->subscribeStep();
+        },
+        [self](std::exception_ptr error) {
+            if (self)
+                self->fail(QStringLiteral("Failed connect to terminals"), error);
+        });
+}
+
+void HomeViewModel::subscribeStep()
+{
+    QPointer<HomeViewModel> self(this);
+    m_steps.subscribe().then([](const bool &) {},
+                             [self](std::exception_ptr error) {
+                                 if (self)
+                                     self->fail(QStringLiteral("Failed subscribe to updates"),
+                                                error);
+                             });
+}
+
+void HomeViewModel::fail(const QString &message, std::exception_ptr error)
+{
+    const RequestFailure failure = RequestFailure::fromException(error);
+    logE(message, failure.text());
+    if (ErrorReporter *reporter = ErrorReporter::current())
+        reporter->captureException(failure.typeName(), failure.text());
+    if (!m_steps.showRetryAlert)
+        return;
+    QPointer<HomeViewModel> self(this);
+    m_steps.showRetryAlert(AppTranslates::toString(AppTranslates::errorUnknown),
+                           AppTranslates::toString(AppTranslates::alertRepeat), failure.text(),
+                           [self] {
+                               if (self)
+                                   self->checkConfig();
+                           });
+}
+
+QVariantMap HomeViewModel::onDebugTap() const
+{
+    QVariantList entries;
+    const auto add = [&entries](const QString &key, const QVariant &value) {
+        entries.append(
+            QVariantMap { { QStringLiteral("key"), key }, { QStringLiteral("value"), value } });
+    };
+    const bool hasTerminals = registered<ServiceTerminals>();
+    add(QStringLiteral("terminalId"),
+        hasTerminals ? QVariant(di<ServiceTerminals>().terminalId()) : QVariant());
+
+    QVariant config;
+    if (hasTerminals) {
+        const auto &connect = di<ServiceTerminals>().connectData();
+        if (connect && connect->config.data) {
+            // The PIN guards the service menu: the debug tools show that it is set, not it.
+            TerminalConfigData data = *connect->config.data;
+            if (data.settingsPin)
+                data.settingsPin = QStringLiteral("***");
+            config = JsonText::dump(data.toJson());
+        }
+    }
+    add(QStringLiteral("config"), config);
+
+    QVariant context;
+    if (registered<ServiceAppContext>()) {
+        if (const auto current = di<ServiceAppContext>().context())
+            context = JsonText::dump(current->toJson());
+    }
+    add(QStringLiteral("context"), context);
+
+    const auto &start = AppLaunchArgument::startPayloadData();
+    add(QStringLiteral("startPayloadData"),
+        start ? QVariant(JsonText::dump(start->toJson())) : QVariant());
+
+    return { { QStringLiteral("title"), QStringLiteral("ScreenHomeState") },
+             { QStringLiteral("entries"), entries } };
 }

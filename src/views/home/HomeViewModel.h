@@ -1,22 +1,138 @@
 #pragma once
 
+#include "AppContext.h"
+#include "RestFuture.h"
+
 #include <QColor>
 #include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <exception>
+#include <functional>
+#include <memory>
 
-// What the home screen shows. Its content (idle view, order layout, panels) comes from the
-// context store and the design; until those exist it is the design's empty background.
+class EventBusSubscriber;
+
+// The home screen's state: which view the guest sees (idle view, order layout, payment
+// dialog over it), the panel proportions, the service buttons, and the start-up connection
+// sequence (token, connect, subscribe) with its retry alert. It holds no order data: every
+// context, design or scale change re-reads the stores and bumps `revision`.
 class HomeViewModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY rebuilt FINAL)
+    Q_PROPERTY(QColor panelColor READ panelColor NOTIFY rebuilt FINAL)
+    Q_PROPERTY(int revision READ revision NOTIFY rebuilt FINAL)
+    Q_PROPERTY(bool showIdle READ showIdle NOTIFY rebuilt FINAL)
+    Q_PROPERTY(bool showPayment READ showPayment NOTIFY rebuilt FINAL)
+    Q_PROPERTY(bool paymentPaid READ paymentPaid NOTIFY rebuilt FINAL)
+    Q_PROPERTY(bool hasClient READ hasClient NOTIFY rebuilt FINAL)
+    Q_PROPERTY(bool showPromoBar READ showPromoBar NOTIFY rebuilt FINAL)
+    Q_PROPERTY(bool wide READ wide NOTIFY rebuilt FINAL)
+    Q_PROPERTY(double leftRatio READ leftRatio NOTIFY rebuilt FINAL)
+    Q_PROPERTY(bool showServiceButtons READ showServiceButtons NOTIFY serviceButtonsChanged FINAL)
+
 public:
+    static constexpr int kServiceButtonsMs = 5000;
+
+    // What the home screen shows for a context.
+    struct View
+    {
+        bool idle = false;
+        bool payment = false; // the payment dialog over the order layout
+        bool paid = false; // ... in its paid form
+        bool hasClient = false;
+        bool promoBar = false;
+
+        bool operator==(const View &) const = default;
+    };
+    // The idle view when there is a context whose order is not open and greeting pictures
+    // remain; else the order layout, with the payment dialog while the terminal is at
+    // payment or the order is closed.
+    static View chooseView(const AppContext *context, const QStringList &greetingImages,
+                           bool hasPromotions);
+    // The left panel's share of the width: 540 of 1024 on the wide grid, half otherwise.
+    static double leftRatioFor(bool wide);
+
+    // The steps of the connection sequence; by default the registered services. Tests (and
+    // a program without some service) replace them.
+    struct Steps
+    {
+        std::function<bool()> hasPayload;
+        std::function<bool()> hasToken;
+        std::function<RestFuture<bool>()> getNewToken;
+        std::function<RestFuture<bool>()> connect;
+        std::function<RestFuture<bool>()> subscribe;
+        // The connection dialog (not cancellable from here).
+        std::function<void()> openConnectDialog;
+        // The retry alert: title, button text, debug text; `retry` is its button action.
+        std::function<void(const QString &title, const QString &button, const QString &debug,
+                           std::function<void()> retry)>
+            showRetryAlert;
+    };
+    static Steps defaultSteps();
+    // Replaces the steps of every home screen made afterwards (empty: the defaults).
+    static void setStepsOverride(std::function<Steps()> factory);
+
     explicit HomeViewModel(QObject *parent = nullptr);
+    ~HomeViewModel() override;
 
     QColor backgroundColor() const;
+    QColor panelColor() const;
+    int revision() const { return m_revision; }
+    bool showIdle() const { return m_view.idle; }
+    bool showPayment() const { return m_view.payment; }
+    bool paymentPaid() const { return m_view.paid; }
+    bool hasClient() const { return m_view.hasClient; }
+    bool showPromoBar() const { return m_view.promoBar; }
+    bool wide() const { return m_wide; }
+    double leftRatio() const { return leftRatioFor(m_wide); }
+    bool showServiceButtons() const { return m_showServiceButtons; }
+    const View &view() const { return m_view; }
+    bool isServiceButtonsTimerActive() const { return m_serviceButtonsTimer.isActive(); }
+    void setServiceButtonsInterval(int ms) { m_serviceButtonsTimer.setInterval(ms); }
+
+    // The screen's item: the first frame of its window starts checkConfig; the window's size
+    // is logged with every order layout.
+    Q_INVOKABLE void attach(QQuickItem *item);
+    // The connection sequence; also the retry alert's action.
+    Q_INVOKABLE void checkConfig();
+    Q_INVOKABLE void onDoubleTap();
+    // Re-reads everything and announces the rebuild.
+    Q_INVOKABLE void rebuild();
+    // The debug data of this screen: {"title": "ScreenHomeState", "entries": [{key, value}]}
+    // with "terminalId", "config", "context" and "startPayloadData" in this order; the
+    // values are JSON texts or null.
+    Q_INVOKABLE QVariantMap onDebugTap() const;
 
 signals:
-    // Emitted on every context, design or scale change.
     void rebuilt();
+    void serviceButtonsChanged();
+    // The connection dialog was asked for (its view comes with later work).
+    void connectDialogRequested(bool isCancelable);
+
+private:
+    void startSequenceAfterToken();
+    void subscribeStep();
+    void fail(const QString &message, std::exception_ptr error);
+    void readView();
+
+    Steps m_steps;
+    View m_view;
+    bool m_wide = true;
+    int m_revision = 0;
+    bool m_showServiceButtons = false;
+    QTimer m_serviceButtonsTimer;
+    QPointer<QQuickItem> m_item;
+    QMetaObject::Connection m_firstFrame;
+    bool m_started = false;
+    std::shared_ptr<EventBusSubscriber> m_designSubscription;
+    std::shared_ptr<EventBusSubscriber> m_contextSubscription;
+    int m_scaleListener = 0;
+    QMetaObject::Connection m_designConnection;
 };

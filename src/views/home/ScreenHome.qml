@@ -1,20 +1,152 @@
 import QtQuick
+import GuestScreen.Widgets
+import GuestScreen.Order
 import GuestScreen.Home
 
-// The guest's home screen: the idle view or the order layout, chosen by its view-model.
+// The guest's home screen: the idle view, or the order layout (client or anonymous panel
+// over the promotion bar on the left, the order on the right) with the payment dialog over
+// it while the terminal is at payment or the order is closed. A double tap shows the service
+// buttons for 5 seconds. Views of later work stand here as empty places.
 Item {
     id: screen
     objectName: "screenHome"
 
-    readonly property color backgroundColor: viewModel.backgroundColor
+    readonly property color backgroundColor: homeModel.backgroundColor
+    readonly property real sw: DisplayScale.widthFactor
+    readonly property real sh: DisplayScale.heightFactor
 
     HomeViewModel {
-        id: viewModel
+        id: homeModel
     }
 
-    Rectangle {
-        objectName: "homeBackground"
+    Component.onCompleted: homeModel.attach(screen)
+
+    // The debug overlay's data source (the overlay comes with the debug tools).
+    function onDebugTap() {
+        return homeModel.onDebugTap()
+    }
+
+    WidgetAppScaffold {
+        objectName: "homeScaffold"
+        property string key: "HomeScreen_ScaffoldKey"
         anchors.fill: parent
-        color: viewModel.backgroundColor
+        backgroundColor: homeModel.backgroundColor
+
+        Loader {
+            id: idle
+            objectName: "widgetIdlePlace"
+            anchors.fill: parent
+            active: homeModel.showIdle
+            sourceComponent: Item {
+                objectName: "widgetIdle"
+            }
+        }
+
+        Loader {
+            id: layout
+            objectName: "homeOrderLayoutLoader"
+            anchors.fill: parent
+            active: !homeModel.showIdle
+            sourceComponent: orderLayout
+        }
+    }
+
+    Component {
+        id: orderLayout
+
+        Item {
+            objectName: "homeOrderLayout"
+
+            Row {
+                anchors.fill: parent
+
+                Rectangle {
+                    id: leftPanel
+                    objectName: "homeLeftPanel"
+                    width: Math.round(parent.width * homeModel.leftRatio)
+                    height: parent.height
+                    color: homeModel.panelColor
+
+                    Column {
+                        anchors.fill: parent
+                        anchors.leftMargin: 20 * screen.sw
+                        anchors.rightMargin: 20 * screen.sw
+                        anchors.topMargin: 20 * screen.sh
+                        anchors.bottomMargin: 20 * screen.sh
+                        spacing: 20 * screen.sh
+
+                        Item {
+                            id: clientPlace
+                            objectName: homeModel.hasClient ? "widgetClient" : "widgetAnonym"
+                            width: parent.width
+                            height: 0
+                        }
+
+                        Item {
+                            objectName: "widgetPromoBar"
+                            visible: homeModel.showPromoBar
+                            width: parent.width
+                            height: parent.height - y
+                        }
+                    }
+                }
+
+                WidgetOrder {
+                    id: order
+                    width: parent.width - leftPanel.width
+                    height: parent.height
+                    showServiceButtons: homeModel.showServiceButtons
+                    revision: homeModel.revision
+                    onDialogRequested: (name, isCancelable) => dialogPlaces.requested(name, isCancelable)
+                    onDebugScreenRequested: debugScreenPlace.requested()
+                }
+            }
+
+            Item {
+                objectName: "dialogPayment"
+                anchors.fill: parent
+                visible: homeModel.showPayment
+                property bool paid: homeModel.paymentPaid
+            }
+
+            // Above everything, taking only a passive grab: the list and buttons below still
+            // get their presses.
+            Item {
+                objectName: "homeDoubleTap"
+                anchors.fill: parent
+                z: 10
+                TapHandler {
+                    onDoubleTapped: homeModel.onDoubleTap()
+                }
+            }
+        }
+    }
+
+    // Places of the views that come with later work.
+    Item {
+        id: connectDialogPlace
+        objectName: "dialogConnect"
+        function requested(isCancelable) {
+            console.info("DialogConnect is not available yet, cancelable:", isCancelable)
+        }
+    }
+    Item {
+        id: dialogPlaces
+        objectName: "serviceDialogs"
+        Item { objectName: "dialogSettingsPin" }
+        Item { objectName: "dialogStatus" }
+        function requested(name, isCancelable) {
+            if (name === "connect")
+                connectDialogPlace.requested(isCancelable)
+            else
+                console.info("Dialog", name, "is not available yet")
+        }
+    }
+    Item {
+        id: debugScreenPlace
+        objectName: "screenDebug"
+        function requested() {
+            console.info("ScreenDebug is not available yet")
+        }
     }
 }

@@ -91,6 +91,20 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, bus.post(EventA{}));
         QCOMPARE(after, 0);
     }
+
+    void subscriptionOutlivingTheBusUnsubscribesSafely()
+    {
+        // The registry disposes newest first, so a service may drop its subscription after the
+        // bus it came from is gone.
+        std::shared_ptr<EventBusSubscriber> subscription;
+        {
+            auto bus = std::make_unique<ToolsEventBus>();
+            subscription = bus->subscribe<EventA>([](const EventA &) {});
+        }
+        subscription->unsubscribe();
+        subscription->unsubscribe();
+        QVERIFY(subscription.use_count() == 1);
+    }
 };
 
 GS_TEST_MAIN(TestToolsEventBus)

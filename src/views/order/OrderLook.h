@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+// Which design colour and text style each part of the order panel takes in the active
+// variant. Only the keys are decided here (through the design switches); color() turns a key
+// into the live colour.
+class OrderLook
+{
+public:
+    // Modifier prices: "tertiary" when positive in classic and modern, else "dark_1".
+    static QString modifierPriceKey(bool positive);
+    // Discount and points greater than 0: "green" basic, "secondary" classic, modern
+    // "secondary" light / "basic_1" dark.
+    static QString highlightKey();
+    static QString mutedKey() { return QStringLiteral("dark_1"); }
+    static QString textKey() { return QStringLiteral("basic_3"); }
+    static QString pageBackgroundKey() { return QStringLiteral("basic_1"); }
+    static QString panelBackgroundKey() { return QStringLiteral("basic_2"); }
+    // Loyalty tiles.
+    static QString activeTileKey();
+    static QString activeTileTextKey() { return QStringLiteral("basic_3"); }
+    static QString neutralTileKey() { return QStringLiteral("basic_2"); }
+    static QString neutralTileTextKey() { return QStringLiteral("dark_1"); }
+    // The bonus tile's text with points, when the design sets no button text colour.
+    static QString bonusTextKey();
+    // Text styles.
+    static QString modifiersHeaderFontKey();
+
+    // The live colour of a key; black-transparent when no design is registered.
+    static QColor color(const QString &key);
+    // The bonus tile's text colour with points: "button_secondary_text_color" when set.
+    static QColor bonusTextColor();
+};

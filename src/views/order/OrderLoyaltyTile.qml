@@ -1,0 +1,39 @@
+import QtQuick
+import GuestScreen.Widgets
+
+// A tile: the title at the top left, the value (the child) at the bottom right.
+Rectangle {
+    id: tile
+
+    property string title
+    property color background
+    property color textColor
+    default property alias value: valueSlot.data
+    readonly property real sw: DisplayScale.widthFactor
+    readonly property real sh: DisplayScale.heightFactor
+
+    radius: 10
+    color: background
+
+    Text {
+        objectName: "orderTileTitle"
+        x: 15 * tile.sw
+        y: 10 * tile.sh
+        width: parent.width - 30 * tile.sw
+        text: tile.title
+        font: PlumeDesign.fonts["small"]
+        color: tile.textColor
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+    }
+
+    Item {
+        id: valueSlot
+        anchors.right: parent.right
+        anchors.rightMargin: 15 * tile.sw
+        anchors.bottom: parent.bottom
+        width: childrenRect.width
+        height: childrenRect.height
+    }
+}

@@ -1,0 +1,101 @@
+import QtQuick
+import GuestScreen.Widgets
+import GuestScreen.Order
+
+// The modifiers of a line: the header with its divider, then one row per modifier (its
+// quantity and price only when the quantity is above 0). Nothing when there are none.
+Item {
+    id: block
+    objectName: "orderModifierBlock"
+
+    property var rows: []
+    property string title
+    property string headerFont: "small"
+    property real priceMinWidth: 70
+    property color textColor
+    property color mutedColor
+    readonly property real sw: DisplayScale.widthFactor
+    readonly property real sh: DisplayScale.heightFactor
+
+    visible: rows.length > 0
+    implicitHeight: visible ? column.implicitHeight : 0
+
+    Column {
+        id: column
+        x: 20 * block.sw
+        width: parent.width - x
+        visible: block.visible
+
+        Item { width: 1; height: 10 * block.sh }
+
+        Item {
+            width: parent.width
+            height: header.implicitHeight
+            Text {
+                id: header
+                objectName: "orderModifiersTitle"
+                text: block.title
+                font: PlumeDesign.fonts[block.headerFont]
+                color: block.mutedColor
+            }
+            WidgetAppDivider {
+                anchors.left: header.right
+                anchors.leftMargin: 30
+                anchors.right: parent.right
+                anchors.bottom: header.bottom
+                thickness: PlumeDesign.dividerSize
+            }
+        }
+
+        Item { width: 1; height: 15 * block.sh }
+
+        Column {
+            width: parent.width
+            spacing: 12 * block.sh
+            Repeater {
+                model: block.rows
+                delegate: Item {
+                    id: modifierRow
+                    objectName: "orderModifierRow"
+                    required property var modelData
+                    width: parent.width
+                    height: Math.max(modifierName.implicitHeight, modifierPrice.visible ? modifierPrice.height : 0)
+
+                    Text {
+                        id: modifierName
+                        objectName: "orderModifierName"
+                        anchors.left: parent.left
+                        anchors.right: modifierRow.modelData.hasPrice ? modifierQuantity.left : parent.right
+                        anchors.rightMargin: modifierRow.modelData.hasPrice ? 10 * block.sw : 0
+                        text: modifierRow.modelData.name
+                        font: PlumeDesign.fonts["small"]
+                        color: block.textColor
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        id: modifierQuantity
+                        objectName: "orderModifierQuantity"
+                        visible: modifierRow.modelData.hasPrice
+                        anchors.right: modifierPrice.left
+                        anchors.rightMargin: 10 * block.sw
+                        text: modifierRow.modelData.quantity
+                        font: PlumeDesign.fonts["small"]
+                        color: block.textColor
+                    }
+                    OrderPriceBox {
+                        id: modifierPrice
+                        anchors.right: parent.right
+                        visible: modifierRow.modelData.hasPrice
+                        minWidth: block.priceMinWidth
+                        price: modifierRow.modelData.price
+                        currency: modifierRow.modelData.currency
+                        textColor: modifierRow.modelData.priceColor
+                        fontKey: "small"
+                    }
+                }
+            }
+        }
+    }
+}

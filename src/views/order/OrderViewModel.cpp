@@ -1,0 +1,133 @@
+#include "OrderViewModel.h"
+
+#include "AppContext.h"
+#include "AppTranslates.h"
+#include "Log.h"
+#include "OrderLook.h"
+#include "Registry.h"
+#include "ServiceAppContext.h"
+#include "ServicePayloads.h"
+#include "ServiceTerminals.h"
+
+OrderViewModel::OrderViewModel(QObject *parent)
+    : QObject(parent)
+{
+}
+
+Order OrderViewModel::shownOrder(const AppContext *context)
+{
+    if (context && context->order)
+        return *context->order;
+    return Order();
+}
+
+void OrderViewModel::build()
+{
+    read();
+}
+
+void OrderViewModel::rebuild()
+{
+    m_priceController.reset();
+    read();
+    emit rebuilt();
+}
+
+void OrderViewModel::read()
+{
+    std::shared_ptr<const AppContext> context;
+    if (Registry::instance().isRegistered<ServiceAppContext>())
+        context = di<ServiceAppContext>().context();
+    m_order = shownOrder(context.get());
+    const RoundingRule rule = context ? context->roundingRule : RoundingRule::down;
+
+    m_title = OrderLineComposer::title(m_order.number);
+    m_modifiersTitle = AppTranslates::toString(AppTranslates::orderModifiersTitle);
+    m_modifiersHeaderFont = OrderLook::modifiersHeaderFontKey();
+    m_titleBackground = OrderLook::color(OrderLook::pageBackgroundKey());
+    m_textColor = OrderLook::color(OrderLook::textKey());
+    m_mutedColor = OrderLook::color(OrderLook::mutedKey());
+
+    // Lines: every line's own modifiers plus its product are expected to report a price box.
+    const QColor positive = OrderLook::color(OrderLook::modifierPriceKey(true));
+    const QColor other = OrderLook::color(OrderLook::modifierPriceKey(false));
+    const OrderLineComposer::PriceColor priceColor = [&](bool isPositive) {
+        return isPositive ? positive : other;
+    };
+    QList<OrderLine> lines;
+    const qsizetype count = m_order.orderItems.size();
+    lines.reserve(count);
+    int expected = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const OrderItem &item = m_order.orderItems.at(i);
+        expected += int(item.modifiers.size()) + 1;
+        lines.append(OrderLineComposer::compose(item, i == 0, i == count - 1, priceColor));
+    }
+    m_priceController.setExpectedCount(expected);
+    m_lines.setLines(std::move(lines));
+
+    // Loyalty tiles.
+    const Loyalty &loyalty = m_order.loyalty;
+    m_loyaltyVisible = loyalty.loyaltyEnabled;
+    m_bonusTileVisible = loyalty.loyaltyEnabled && loyalty.bonusEarnEnabled;
+    const QColor activeTile = OrderLook::color(OrderLook::activeTileKey());
+    const QColor activeText = OrderLook::color(OrderLook::activeTileTextKey());
+    const QColor neutralTile = OrderLook::color(OrderLook::neutralTileKey());
+    const QColor neutralText = OrderLook::color(OrderLook::neutralTileTextKey());
+    m_promoTitle = AppTranslates::toUpperCaseIfDefault(AppTranslates::orderPromotions);
+    m_promoValue = QString::number(loyalty.promotionsApplied);
+    const bool promoActive = loyalty.promotionsApplied > 0;
+    m_promoBackground = promoActive ? activeTile : neutralTile;
+    m_promoTextColor = promoActive ? activeText : neutralText;
+    m_bonusTitle = AppTranslates::toUpperCaseIfDefault(
+        m_order.client ? AppTranslates::orderFutureBonuses
+                       : AppTranslates::orderFutureBonusesAnonym);
+    m_bonusValue = double(loyalty.orderPointsEarned);
+    m_bonusPrefix = loyalty.orderPointsEarned >= 1 ? QStringLiteral("+ ") : QString();
+    const bool bonusActive = loyalty.orderPointsEarned > 0;
+    m_bonusBackground = bonusActive ? activeTile : neutralTile;
+    m_bonusTextColor = bonusActive ? OrderLook::bonusTextColor() : neutralText;
+
+    m_summary.setOrder(m_order, rule);
+    emit changed();
+}
+
+QString OrderViewModel::onTapSettings()
+{
+    const QString pin = Registry::instance().isRegistered<ServiceTerminals>()
+        ? di<ServiceTerminals>().getSettingsPin()
+        : QString();
+    if (!pin.isEmpty()) {
+        emit dialogRequested(QStringLiteral("pin"), true);
+        return QStringLiteral("pin");
+    }
+    openAfterPin();
+    return Registry::instance().isRegistered<ServicePayloads>() && di<ServicePayloads>().data()
+        ? QStringLiteral("status")
+        : QStringLiteral("connect");
+}
+
+QString OrderViewModel::onPinResult(const QString &result)
+{
+    if (result != QLatin1StringView("true"))
+        return QString();
+    openAfterPin();
+    return Registry::instance().isRegistered<ServicePayloads>() && di<ServicePayloads>().data()
+        ? QStringLiteral("status")
+        : QStringLiteral("connect");
+}
+
+void OrderViewModel::openAfterPin()
+{
+    const bool hasPayload
+        = Registry::instance().isRegistered<ServicePayloads>() && di<ServicePayloads>().data();
+    if (hasPayload)
+        emit dialogRequested(QStringLiteral("status"), true);
+    else
+        emit dialogRequested(QStringLiteral("connect"), true);
+}
+
+void OrderViewModel::onTapDebug()
+{
+    emit debugScreenRequested();
+}

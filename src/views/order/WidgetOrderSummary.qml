@@ -1,0 +1,122 @@
+import QtQuick
+import GuestScreen.Widgets
+import GuestScreen.Order
+
+// The order sum, discount, points spent and the total to pay, as the summary model has
+// worked them out.
+Column {
+    id: summary
+    objectName: "widgetOrderSummary"
+
+    property OrderSummaryModel model
+    readonly property real sw: DisplayScale.widthFactor
+    readonly property real sh: DisplayScale.heightFactor
+
+    Column {
+        width: parent.width - 5 * summary.sw
+
+        Item {
+            objectName: "orderSummarySumRow"
+            width: parent.width
+            height: 20 * summary.sh
+            Text {
+                text: summary.model ? summary.model.sumLabel : ""
+                anchors.verticalCenter: parent.verticalCenter
+                font: PlumeDesign.fonts["small_2"]
+                color: summary.model ? summary.model.labelColor : "transparent"
+            }
+            Text {
+                objectName: "orderSummarySum"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: summary.model ? summary.model.sumText + summary.model.currency : ""
+                font: PlumeDesign.fonts["small_2"]
+                color: summary.model ? summary.model.labelColor : "transparent"
+            }
+        }
+        Item { width: 1; height: 9 * summary.sh }
+        WidgetAppDivider { width: parent.width }
+        Item { width: 1; height: 9 * summary.sh }
+
+        Item {
+            objectName: "orderSummaryDiscountRow"
+            width: parent.width
+            height: 20 * summary.sh
+            Text {
+                text: summary.model ? summary.model.discountLabel : ""
+                anchors.verticalCenter: parent.verticalCenter
+                font: PlumeDesign.fonts["small_2"]
+                color: summary.model ? summary.model.labelColor : "transparent"
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                WidgetAnimatedCounter {
+                    objectName: "orderSummaryDiscount"
+                    value: summary.model ? summary.model.discountValue : 0
+                    decimals: summary.model ? summary.model.discountDecimals : 0
+                    prefix: summary.model ? summary.model.discountPrefix : ""
+                    separator: " "
+                    font: PlumeDesign.fonts["small_2"]
+                    color: summary.model ? summary.model.discountColor : "transparent"
+                }
+                Text {
+                    text: summary.model ? summary.model.currency : ""
+                    font: PlumeDesign.fonts["small_2"]
+                    color: summary.model ? summary.model.discountCurrencyColor : "transparent"
+                }
+            }
+        }
+        Item { width: 1; height: 10 * summary.sh }
+        WidgetAppDivider { width: parent.width }
+        Item { width: 1; height: 10 * summary.sh }
+
+        Item {
+            objectName: "orderSummaryPointsRow"
+            width: parent.width
+            height: 20 * summary.sh
+            Text {
+                text: summary.model ? summary.model.pointsLabel : ""
+                anchors.verticalCenter: parent.verticalCenter
+                font: PlumeDesign.fonts["small_2"]
+                color: summary.model ? summary.model.labelColor : "transparent"
+            }
+            Text {
+                objectName: "orderSummaryPoints"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                text: summary.model ? summary.model.pointsText : ""
+                font: PlumeDesign.fonts["small_2"]
+                color: summary.model ? summary.model.pointsColor : "transparent"
+            }
+        }
+        Item { width: 1; height: 9 * summary.sh }
+        WidgetAppDivider { width: parent.width }
+        Item { width: 1; height: 9 * summary.sh }
+    }
+
+    Item {
+        objectName: "orderSummaryTotalRow"
+        width: parent.width
+        height: Math.max(totalLabel.implicitHeight, totalValue.implicitHeight)
+        Text {
+            id: totalLabel
+            anchors.verticalCenter: parent.verticalCenter
+            text: summary.model ? summary.model.totalLabel : ""
+            font: PlumeDesign.fonts["medium"]
+            color: summary.model ? summary.model.labelColor : "transparent"
+        }
+        WidgetAnimatedCounter {
+            id: totalValue
+            objectName: "orderSummaryTotal"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            value: summary.model ? summary.model.totalValue : 0
+            decimals: summary.model ? summary.model.totalDecimals : 0
+            separator: "."
+            suffix: summary.model ? summary.model.currency : ""
+            font: PlumeDesign.fonts["medium"]
+            color: summary.model ? summary.model.labelColor : "transparent"
+        }
+    }
+}

@@ -1,0 +1,49 @@
+import QtQuick
+import GuestScreen.Widgets
+
+// The primary button: a filled rounded box with one line of centred text.
+WidgetButtonBase {
+    id: button
+
+    implicitWidth: label.implicitWidth + 16
+
+    Rectangle {
+        id: shape
+        objectName: "buttonShape"
+        anchors.fill: parent
+        radius: KitStyle.buttonRadius
+        color: button.isEnabled ? KitStyle.buttonColor : KitStyle.buttonDisabledColor
+        border.width: KitStyle.borderWidth
+        border.color: shape.color
+
+        Behavior on color {
+            ColorAnimation {
+                duration: 200
+            }
+        }
+
+        // The modern variant darkens a disabled button under its text.
+        Rectangle {
+            objectName: "buttonShade"
+            anchors.fill: parent
+            radius: parent.radius
+            visible: !button.isEnabled && KitStyle.buttonDisabledShade.a > 0
+            color: KitStyle.buttonDisabledShade
+        }
+
+        Text {
+            id: label
+            objectName: "buttonLabel"
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            text: button.shownText
+            font: KitStyle.buttonFont
+            color: button.isEnabled ? KitStyle.buttonTextColor : KitStyle.buttonDisabledTextColor
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            maximumLineCount: 1
+            elide: Text.ElideRight
+        }
+    }
+}

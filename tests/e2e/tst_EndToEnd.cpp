@@ -1,0 +1,391 @@
+// The real guest screen, offscreen, paired with the point-of-sale simulator and the test broker.
+// Everything is checked from the outside: what the simulator received (requests, shipped log
+// lines with their labels) and screenshots the program writes on request.
+#include "TestMain.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+namespace {
+const QString kPayload = QStringLiteral(
+    "{\"connection\":{\"terminal_id\":\"pos-terminal-1\",\"component_name\":\"iiko-plugin\"},"
+    "\"terminal_info\":{\"terminal\":{\"id\":\"pos-terminal-1\",\"name\":\"Касса 1\"},"
+    "\"terminal_group\":{\"id\":\"group-1\",\"name\":\"Основной зал\"},"
+    "\"restaurant\":{\"name\":\"Симулятор\",\"company_name\":\"ООО\",\"address\":\"ул. 1\"}}}");
+
+const QString kApplied = QStringLiteral("Применяем app context");
+const QString kForeign = QStringLiteral("Игнор сообщения от другого терминала");
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+QJsonObject orderContext(const QString &screen)
+{
+    QJsonObject primary{{QStringLiteral("name"), QStringLiteral("Борщ")},
+                        {QStringLiteral("quantity"), 1},
+                        {QStringLiteral("price"), 390},
+                        {QStringLiteral("cost"), 390}};
+    QJsonObject order{{QStringLiteral("id"), QStringLiteral("e2e-order-1")},
+                      {QStringLiteral("number"), QStringLiteral("17")},
+                      {QStringLiteral("orderItems"),
+                       QJsonArray{QJsonObject{{QStringLiteral("primary"), primary}}}}};
+    QJsonObject context{{QStringLiteral("orderOpened"), true}, {QStringLiteral("order"), order}};
+    if (!screen.isEmpty())
+        context.insert(QStringLiteral("currentIikoScreen"), screen);
+    return context;
+}
+
+QJsonObject step(const QString &label, const QJsonObject &context)
+{
+    return {{QStringLiteral("label"), label},
+            {QStringLiteral("context"), context},
+            {QStringLiteral("wait"), 600}};
+}
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pairsAndSubscribes();
+    void appliesContextsInOrderAndIgnoresForeignTerminal();
+    void cleanupTestCase();
+
+private:
+    QJsonObject get(const QString &path);
+    void post(const QString &path);
+    bool waitFor(const std::function<bool(const QJsonObject &)> &done, int timeoutMs = 30000);
+    static QJsonArray lokiLines(const QJsonObject &state);
+    static int linesContaining(const QJsonObject &state, const QString &text);
+    bool published(const QJsonObject &state, const QString &label) const;
+    QString screenshot();
+    void dumpOnFailure();
+
+    QTemporaryDir m_dir;
+    QNetworkAccessManager m_network;
+    QProcess m_sim;
+    QProcess m_screen;
+    quint16 m_port = 0;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    if (qEnvironmentVariable("GS_SKIP_BROKER") == QLatin1String("1"))
+        QSKIP("no broker (GS_SKIP_BROKER=1)");
+    QVERIFY(m_dir.isValid());
+    m_port = freePort();
+    const quint16 relayPort = freePort();
+
+    QJsonObject scenario{
+        {QStringLiteral("name"), QStringLiteral("e2e")},
+        {QStringLiteral("codes"), QJsonArray{QStringLiteral("123456")}},
+        {QStringLiteral("steps"),
+         QJsonArray{
+             step(QStringLiteral("idle"), {{QStringLiteral("orderOpened"), false}}),
+             step(QStringLiteral("order"), orderContext({})),
+             step(QStringLiteral("foreign"),
+                  {{QStringLiteral("terminalId"), QStringLiteral("other-terminal")},
+                   {QStringLiteral("orderOpened"), true},
+                   {QStringLiteral("order"),
+                    QJsonObject{{QStringLiteral("id"), QStringLiteral("foreign-order")}}}}),
+             step(QStringLiteral("payment"), orderContext(QStringLiteral("OrderPayScreen"))),
+             step(QStringLiteral("closed"), {{QStringLiteral("orderOpened"), false}}),
+         }}};
+    const QString scenarioPath = m_dir.filePath(QStringLiteral("e2e.json"));
+    QFile scenarioFile(scenarioPath);
+    QVERIFY(scenarioFile.open(QIODevice::WriteOnly));
+    scenarioFile.write(QJsonDocument(scenario).toJson());
+    scenarioFile.close();
+
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    const QString ini = m_dir.filePath(QStringLiteral("guest-screen.ini"));
+    QFile iniFile(ini);
+    QVERIFY(iniFile.open(QIODevice::WriteOnly));
+    iniFile.write(QStringLiteral("[services]\nauthUrl=%1/auth\npayloadsUrl=%1/payloads\n"
+                                 "terminalsUrl=%1/terminals\n[loki]\n"
+                                 "url=%1/loki/api/v1/push/mobile\nuser=guest-screen\n"
+                                 "[sentry]\ndsn=http://public@127.0.0.1:%2/1\n")
+                      .arg(base)
+                      .arg(m_port)
+                      .toUtf8());
+    iniFile.close();
+
+    m_sim.setProcessChannelMode(QProcess::MergedChannels);
+    m_sim.setStandardOutputFile(m_dir.filePath(QStringLiteral("sim.log")));
+    m_sim.start(QStringLiteral(GS_SIM_BIN),
+                {QStringLiteral("--port"), QString::number(m_port),
+                 QStringLiteral("--broker-relay-port"), QString::number(relayPort),
+                 QStringLiteral("--images"), QStringLiteral(GS_SIM_IMAGES),
+                 QStringLiteral("--scenario"), scenarioPath, QStringLiteral("--once"),
+                 QStringLiteral("--start-on-connect")});
+    QVERIFY2(m_sim.waitForStarted(), qPrintable(m_sim.errorString()));
+    QVERIFY2(waitFor([](const QJsonObject &state) { return !state.isEmpty(); }, 15000),
+             "the simulator does not answer");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GUEST_SCREEN_SETTINGS"), ini);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    m_screen.setProcessEnvironment(env);
+    m_screen.setProcessChannelMode(QProcess::MergedChannels);
+    m_screen.setStandardOutputFile(m_dir.filePath(QStringLiteral("screen.log")));
+    m_screen.start(QStringLiteral(GS_SCREEN_BIN), {kPayload});
+    QVERIFY2(m_screen.waitForStarted(), qPrintable(m_screen.errorString()));
+}
+
+void TestEndToEnd::pairsAndSubscribes()
+{
+    const bool paired = waitFor([](const QJsonObject &state) {
+        QStringList seen;
+        for (const QJsonValue &request : state.value(QStringLiteral("requests")).toArray()) {
+            const QJsonObject r = request.toObject();
+            if (r.value(QStringLiteral("status")).toInt() != 200)
+                continue;
+            const QString path
+                = r.value(QStringLiteral("path")).toString().section(QLatin1Char('?'), 0, 0);
+            if (path.endsWith(QLatin1String("/token")))
+                seen << QStringLiteral("token");
+            else if (path.endsWith(QLatin1String("/connect")))
+                seen << QStringLiteral("connect");
+            else if (path.endsWith(QLatin1String("/tasks")))
+                seen << QStringLiteral("tasks");
+        }
+        // In this order: a token, then the connect, then a subscribe.
+        const qsizetype token = seen.indexOf(QStringLiteral("token"));
+        const qsizetype connect = seen.indexOf(QStringLiteral("connect"));
+        const qsizetype tasks = seen.indexOf(QStringLiteral("tasks"));
+        return token >= 0 && connect > token && tasks > connect;
+    });
+    if (!paired)
+        dumpOnFailure();
+    QVERIFY2(paired, "token, connect and subscribe did not all succeed in order");
+
+    const QJsonObject state = get(QStringLiteral("/sim/state"));
+    QCOMPARE(state.value(QStringLiteral("screens")).toArray().size(), 1);
+    // The screen's log reaches the log store labelled with its own id.
+    QVERIFY(waitFor([](const QJsonObject &s) { return !lokiLines(s).isEmpty(); }, 20000));
+    const QString screenId = state.value(QStringLiteral("screens")).toArray().at(0).toString();
+    const QJsonObject labels
+        = lokiLines(get(QStringLiteral("/sim/state"))).last().toObject().value("labels").toObject();
+    QCOMPARE(labels.value(QStringLiteral("guest_id")).toString(), screenId);
+    // The consumer is set up before the timeline moves on.
+    QVERIFY(waitFor([](const QJsonObject &s) {
+        return linesContaining(s, QStringLiteral("onConsumer Channel")) > 0;
+    }));
+}
+
+void TestEndToEnd::appliesContextsInOrderAndIgnoresForeignTerminal()
+{
+    struct Expect
+    {
+        QString label;
+        QString line;
+        int count;
+        int applied; // contexts applied so far
+    };
+    const QList<Expect> steps{{QStringLiteral("order"), kApplied, 1, 1},
+                              {QStringLiteral("foreign"), kForeign, 1, 1},
+                              {QStringLiteral("payment"), kApplied, 2, 2},
+                              {QStringLiteral("closed"), kApplied, 3, 3}};
+    QString paymentShot;
+    QString idleShot;
+    // The first context came with the subscribe; counts below are relative to what was shipped
+    // before the timeline moved on.
+    const QJsonObject before = get(QStringLiteral("/sim/state"));
+    const int appliedBefore = linesContaining(before, kApplied);
+    const int foreignBefore = linesContaining(before, kForeign);
+    for (const Expect &expect : steps) {
+        post(QStringLiteral("/sim/next"));
+        const bool delivered = waitFor(
+            [this, &expect](const QJsonObject &s) { return published(s, expect.label); });
+        if (!delivered)
+            dumpOnFailure();
+        QVERIFY2(delivered, qPrintable(expect.label + QStringLiteral(" was not delivered")));
+        const int base = expect.line == kApplied ? appliedBefore : foreignBefore;
+        const bool handled = waitFor([&expect, base](const QJsonObject &s) {
+            return linesContaining(s, expect.line) >= base + expect.count;
+        });
+        if (!handled)
+            dumpOnFailure();
+        QVERIFY2(handled, qPrintable(expect.label + QStringLiteral(" was not handled")));
+        // Only the contexts of our terminal were applied, one per step.
+        QCOMPARE(linesContaining(get(QStringLiteral("/sim/state")), kApplied),
+                 appliedBefore + expect.applied);
+        if (expect.label == QLatin1String("payment"))
+            paymentShot = screenshot();
+        if (expect.label == QLatin1String("closed"))
+            idleShot = screenshot();
+    }
+
+    // The labels follow the order on screen, and never the foreign terminal's order.
+    const QJsonArray lines = lokiLines(get(QStringLiteral("/sim/state")));
+    QStringList orderIds;
+    for (const QJsonValue &line : lines) {
+        const QString id = line.toObject()
+                               .value(QStringLiteral("labels"))
+                               .toObject()
+                               .value(QStringLiteral("context_orderId"))
+                               .toString();
+        if (!id.isEmpty() && (orderIds.isEmpty() || orderIds.last() != id))
+            orderIds << id;
+    }
+    QVERIFY(orderIds.contains(QStringLiteral("e2e-order-1")));
+    QVERIFY(!orderIds.contains(QStringLiteral("foreign-order")));
+
+    // The payment view and the idle view are different pictures of the whole window.
+    QVERIFY(!paymentShot.isEmpty());
+    QVERIFY(!idleShot.isEmpty());
+    const QImage payment(paymentShot);
+    const QImage idle(idleShot);
+    QVERIFY(!payment.isNull());
+    QVERIFY(!idle.isNull());
+    QCOMPARE(payment.size(), idle.size());
+    QVERIFY(payment != idle);
+    qInfo("screenshots: %s %s", qPrintable(paymentShot), qPrintable(idleShot));
+}
+
+void TestEndToEnd::cleanupTestCase()
+{
+    if (QTest::currentTestFailed())
+        dumpOnFailure();
+    for (QProcess *process : {&m_screen, &m_sim}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(10000)) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    // Shipped logs and screenshots are kept beside the test for a person to look at.
+    const QString artifacts = QDir::current().filePath(QStringLiteral("artifacts/e2e"));
+    QDir().mkpath(artifacts);
+    QDir documents(QDir::home().filePath(QStringLiteral("Documents")));
+    for (const QString &name : documents.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        QFile::remove(QDir(artifacts).filePath(name));
+        QFile::copy(documents.filePath(name), QDir(artifacts).filePath(name));
+    }
+    for (const QString &log : {QStringLiteral("sim.log"), QStringLiteral("screen.log")}) {
+        QFile::remove(QDir(artifacts).filePath(log));
+        QFile::copy(m_dir.filePath(log), QDir(artifacts).filePath(log));
+    }
+}
+
+QJsonObject TestEndToEnd::get(const QString &path)
+{
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path)));
+    request.setTransferTimeout(5000);
+    QNetworkReply *reply = m_network.get(request);
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    if (reply->error() != QNetworkReply::NoError)
+        return {};
+    return QJsonDocument::fromJson(reply->readAll()).object();
+}
+
+void TestEndToEnd::post(const QString &path)
+{
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path)));
+    request.setTransferTimeout(5000);
+    QNetworkReply *reply = m_network.post(request, QByteArray());
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+}
+
+bool TestEndToEnd::waitFor(const std::function<bool(const QJsonObject &)> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (done(get(QStringLiteral("/sim/state"))))
+            return true;
+        if (m_sim.state() == QProcess::NotRunning)
+            return false;
+        QTest::qWait(250);
+    }
+    return false;
+}
+
+QJsonArray TestEndToEnd::lokiLines(const QJsonObject &state)
+{
+    return state.value(QStringLiteral("loki")).toObject().value(QStringLiteral("lines")).toArray();
+}
+
+int TestEndToEnd::linesContaining(const QJsonObject &state, const QString &text)
+{
+    int count = 0;
+    for (const QJsonValue &line : lokiLines(state)) {
+        if (line.toObject().value(QStringLiteral("line")).toString().contains(text))
+            ++count;
+    }
+    return count;
+}
+
+bool TestEndToEnd::published(const QJsonObject &state, const QString &label) const
+{
+    for (const QJsonValue &entry : state.value(QStringLiteral("published")).toArray()) {
+        const QJsonObject e = entry.toObject();
+        if (e.value(QStringLiteral("label")).toString() == label
+            && e.value(QStringLiteral("result")).toString() == QLatin1String("delivered"))
+            return true;
+    }
+    return false;
+}
+
+QString TestEndToEnd::screenshot()
+{
+    // The same name the program derives for this user.
+    QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    user.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")));
+    QLocalSocket socket;
+    socket.connectToServer(QStringLiteral("guest-screen-screenshot-") + user);
+    if (!socket.waitForConnected(5000))
+        return {};
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (!answer.contains('\n') && timer.elapsed() < 10000) {
+        if (socket.waitForReadyRead(500))
+            answer += socket.readAll();
+        else if (socket.state() != QLocalSocket::ConnectedState)
+            break;
+    }
+    return QString::fromUtf8(answer).trimmed();
+}
+
+void TestEndToEnd::dumpOnFailure()
+{
+    for (const QString &log : {QStringLiteral("sim.log"), QStringLiteral("screen.log")}) {
+        QFile file(m_dir.filePath(log));
+        if (file.open(QIODevice::ReadOnly))
+            qWarning("---- %s (last 6000 bytes)\n%s", qPrintable(log),
+                     file.readAll().right(6000).constData());
+    }
+}
+
+GS_TEST_MAIN(TestEndToEnd)
+#include "tst_EndToEnd.moc"

@@ -1,0 +1,362 @@
+#include "ErrorReporter.h"
+#include "EventAppContextChanged.h"
+#include "EventDesignUpdate.h"
+#include "HomeTestEnv.h"
+#include "HomeViewModel.h"
+#include "Promotion.h"
+#include "TestMain.h"
+#include "ToolsEventBus.h"
+
+#include <QSignalSpy>
+#include <stdexcept>
+
+using namespace HomeTestEnv;
+
+namespace {
+// Records what the screen reports.
+class RecordingReporter : public ErrorReporter
+{
+public:
+    QStringList captured;
+    void captureException(const QString &typeName, const QString &text, const QString &) override
+    {
+        captured << typeName + QLatin1Char(':') + text;
+    }
+    void captureFailedRequest(const FailedRequestReport &) override { }
+};
+
+// A scripted connection: each step answers from a list and counts its calls.
+struct Script
+{
+    bool payload = true;
+    bool token = true;
+    QStringList fails; // names of the steps that fail: "token", "connect", "subscribe"
+    QStringList calls;
+    int connectDialogs = 0;
+    QStringList alerts;
+    std::function<void()> retry;
+
+    RestFuture<bool> step(const QString &name)
+    {
+        calls << name;
+        if (fails.contains(name))
+            return RestFuture<bool>::failed(
+                std::make_exception_ptr(std::runtime_error(("boom " + name).toStdString())));
+        return RestFuture<bool>::completed(true);
+    }
+
+    HomeViewModel::Steps steps()
+    {
+        HomeViewModel::Steps s;
+        s.hasPayload = [this] {
+            return payload;
+        };
+        s.hasToken = [this] {
+            return token;
+        };
+        s.getNewToken = [this] {
+            return step(QStringLiteral("token"));
+        };
+        s.connect = [this] {
+            return step(QStringLiteral("connect"));
+        };
+        s.subscribe = [this] {
+            return step(QStringLiteral("subscribe"));
+        };
+        s.openConnectDialog = [this] {
+            ++connectDialogs;
+        };
+        s.showRetryAlert = [this](const QString &title, const QString &button, const QString &debug,
+                                  std::function<void()> r) {
+            alerts << title + QLatin1Char('|') + button + QLatin1Char('|') + debug;
+            retry = std::move(r);
+        };
+        return s;
+    }
+};
+} // namespace
+
+// The home screen's decisions: which view a context gives, the panel ratio, the service
+// buttons' timer, the rebuild triggers, the connection sequence and its failures, and the
+// debug data.
+class TestHomeViewModel : public QObject
+{
+    Q_OBJECT
+
+    Script m_script;
+
+    void useScript()
+    {
+        HomeViewModel::setStepsOverride([this] { return m_script.steps(); });
+    }
+
+private slots:
+    void init()
+    {
+        HomeTestEnv::setUp();
+        m_script = Script();
+    }
+    void cleanup() { HomeTestEnv::tearDown(); }
+
+    void chooseView_data()
+    {
+        QTest::addColumn<bool>("hasContext");
+        QTest::addColumn<int>("orderOpened"); // -1 absent, 0 false, 1 true
+        QTest::addColumn<bool>("pictures");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("idle");
+        QTest::addColumn<bool>("payment");
+        QTest::addColumn<bool>("paid");
+        QTest::newRow("no context") << false << -1 << false << ""
+                                    << "" << false << false << false;
+        QTest::newRow("not opened, pictures: idle") << true << -1 << true << ""
+                                                    << "New" << true << false << false;
+        QTest::newRow("closed flag, pictures: idle") << true << 0 << true << ""
+                                                     << "New" << true << false << false;
+        QTest::newRow("not opened, no pictures: order") << true << 0 << false << ""
+                                                        << "New" << false << false << false;
+        QTest::newRow("opened with pictures: order") << true << 1 << true << ""
+                                                     << "New" << false << false << false;
+        QTest::newRow("payment screen") << true << 1 << false << "OrderPayScreen"
+                                        << "New" << false << true << false;
+        QTest::newRow("closed order, any screen") << true << 1 << false << "OrderEditScreen"
+                                                  << "Closed" << false << true << true;
+        QTest::newRow("idle wins over payment") << true << -1 << true << "OrderPayScreen"
+                                                << "Closed" << true << false << false;
+    }
+    void chooseView()
+    {
+        QFETCH(bool, hasContext);
+        QFETCH(int, orderOpened);
+        QFETCH(bool, pictures);
+        QFETCH(QString, screen);
+        QFETCH(QString, status);
+        QFETCH(bool, idle);
+        QFETCH(bool, payment);
+        QFETCH(bool, paid);
+        AppContext context = orderContext(1);
+        context.orderOpened = orderOpened < 0 ? std::nullopt : std::optional<bool>(orderOpened);
+        if (!screen.isEmpty())
+            context.currentIikoScreen = screen;
+        context.order->status = status;
+        if (pictures)
+            context.greetingPromoImages << QStringLiteral("https://127.0.0.1/a.png");
+        const HomeViewModel::View view = HomeViewModel::chooseView(
+            hasContext ? &context : nullptr, context.greetingPromoImages, false);
+        QCOMPARE(view.idle, idle);
+        QCOMPARE(view.payment, payment);
+        QCOMPARE(view.paid, paid);
+    }
+
+    void failedPicturesGiveTheOrderLayout()
+    {
+        AppContext context = orderContext(1);
+        context.orderOpened = false;
+        context.greetingPromoImages << QStringLiteral("https://127.0.0.1/a.png");
+        di<ServiceAppContext>().addFailedImageUrl(QStringLiteral("https://127.0.0.1/a.png"));
+        di<ServiceAppContext>().setContext(context);
+        HomeViewModel vm;
+        QVERIFY(!vm.showIdle());
+        QVERIFY(!vm.showPayment());
+    }
+
+    void promotionBarAndClient()
+    {
+        AppContext context = orderContext(1);
+        HomeViewModel::View view = HomeViewModel::chooseView(&context, {}, false);
+        QVERIFY(!view.promoBar);
+        QVERIFY(!view.hasClient);
+        context.order->loyalty.recommendations << Recommendation();
+        context.order->client = Client();
+        view = HomeViewModel::chooseView(&context, {}, false);
+        QVERIFY(view.promoBar); // recommendations alone are enough
+        QVERIFY(view.hasClient);
+        context.order->loyalty.recommendations.clear();
+        QVERIFY(HomeViewModel::chooseView(&context, {}, true).promoBar);
+        QVERIFY(!HomeViewModel::chooseView(nullptr, {}, false).promoBar);
+    }
+
+    void panelRatio_data()
+    {
+        QTest::addColumn<QSizeF>("window");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("1024x768") << QSizeF(1024, 768) << true << 540.0 / 1024.0;
+        QTest::newRow("1920x1080") << QSizeF(1920, 1080) << true << 540.0 / 1024.0;
+        QTest::newRow("768x768") << QSizeF(768, 768) << false << 0.5;
+        QTest::newRow("1024x1024") << QSizeF(1024, 1024) << false << 0.5;
+    }
+    void panelRatio()
+    {
+        QFETCH(QSizeF, window);
+        QFETCH(bool, wide);
+        QFETCH(double, ratio);
+        HomeViewModel vm;
+        QSignalSpy rebuilt(&vm, &HomeViewModel::rebuilt);
+        di<ServiceDisplayScale>().updateFromWindow(window, 1);
+        QCOMPARE(rebuilt.count(), 1); // the scale listener rebuilds
+        QCOMPARE(vm.wide(), wide);
+        QCOMPARE(vm.leftRatio(), ratio);
+    }
+
+    void rebuildsOnContextAndDesign()
+    {
+        HomeViewModel vm;
+        QSignalSpy rebuilt(&vm, &HomeViewModel::rebuilt);
+        di<ServiceAppContext>().setContext(orderContext(1));
+        QCOMPARE(rebuilt.count(), 1);
+        QCOMPARE(vm.revision(), 1);
+        di<ToolsEventBus>().post(EventDesignUpdate {});
+        QCOMPARE(rebuilt.count(), 2);
+        QVERIFY(logMessages().join(u'\n').contains(
+            QStringLiteral("ScreenParams isWideScreen[true] width[0.0] height[0.0]")));
+    }
+
+    void unsubscribesWhenGone()
+    {
+        const int before = di<ToolsEventBus>().subscriberCount();
+        const int listeners = di<ServiceDisplayScale>().listenerCount();
+        {
+            HomeViewModel vm;
+            QCOMPARE(di<ToolsEventBus>().subscriberCount(), before + 2);
+            QCOMPARE(di<ServiceDisplayScale>().listenerCount(), listeners + 1);
+        }
+        QCOMPARE(di<ToolsEventBus>().subscriberCount(), before);
+        QCOMPARE(di<ServiceDisplayScale>().listenerCount(), listeners);
+        di<ServiceAppContext>().setContext(orderContext(1)); // nobody left to call
+    }
+
+    void serviceButtonsHideAfterTheirTime()
+    {
+        HomeViewModel vm;
+        vm.setServiceButtonsInterval(50);
+        QSignalSpy rebuilt(&vm, &HomeViewModel::rebuilt);
+        vm.onDoubleTap();
+        QVERIFY(vm.showServiceButtons());
+        QVERIFY(vm.isServiceButtonsTimerActive());
+        QCOMPARE(rebuilt.count(), 1);
+        QTRY_VERIFY(!vm.showServiceButtons());
+        QVERIFY(!vm.isServiceButtonsTimerActive());
+        QCOMPARE(rebuilt.count(), 2);
+    }
+
+    void secondDoubleTapHidesAtOnce()
+    {
+        HomeViewModel vm;
+        QCOMPARE(int(HomeViewModel::kServiceButtonsMs), 5000);
+        vm.onDoubleTap();
+        vm.onDoubleTap();
+        QVERIFY(!vm.showServiceButtons());
+        QVERIFY(!vm.isServiceButtonsTimerActive()); // no timer left running
+    }
+
+    void noPayloadOpensTheConnectionDialog()
+    {
+        m_script.payload = false;
+        useScript();
+        HomeViewModel vm;
+        QSignalSpy asked(&vm, &HomeViewModel::connectDialogRequested);
+        vm.checkConfig();
+        QCOMPARE(m_script.connectDialogs, 1);
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.at(0).at(0).toBool(), false);
+        QVERIFY(m_script.calls.isEmpty()); // no network call at all
+    }
+
+    void sequenceInOrder_data()
+    {
+        QTest::addColumn<bool>("token");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("token held") << true << QStringList { "connect", "subscribe" };
+        QTest::newRow("token fetched first")
+            << false << QStringList { "token", "connect", "subscribe" };
+    }
+    void sequenceInOrder()
+    {
+        QFETCH(bool, token);
+        QFETCH(QStringList, calls);
+        m_script.token = token;
+        useScript();
+        HomeViewModel vm;
+        vm.checkConfig();
+        QTRY_COMPARE(m_script.calls, calls);
+        QVERIFY(m_script.alerts.isEmpty());
+    }
+
+    void failureLogsReportsAndRetries_data()
+    {
+        QTest::addColumn<bool>("token");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("token") << false << "token"
+                               << "Failed get new token";
+        QTest::newRow("connect") << true << "connect"
+                                 << "Failed connect to terminals";
+        QTest::newRow("subscribe") << true << "subscribe"
+                                   << "Failed subscribe to updates";
+    }
+    void failureLogsReportsAndRetries()
+    {
+        QFETCH(bool, token);
+        QFETCH(QString, failing);
+        QFETCH(QString, message);
+        auto reporter = std::make_unique<RecordingReporter>();
+        RecordingReporter *recorded = reporter.get();
+        Registry::instance().registerSingleton<ErrorReporter>(std::move(reporter));
+        m_script.token = token;
+        m_script.fails << failing;
+        useScript();
+        HomeViewModel vm;
+        vm.checkConfig();
+        QTRY_COMPARE(m_script.alerts.size(), 1);
+        QCOMPARE(m_script.alerts.at(0),
+                 QStringLiteral("Что-то пошло не так|Повторить|boom ") + failing);
+        QCOMPARE(recorded->captured, QStringList { "std::runtime_error:boom " + failing });
+        bool logged = false;
+        for (const QString &line : errorLines())
+            logged = logged || (line.contains(message) && line.contains("boom " + failing));
+        QVERIFY(logged);
+        QCOMPARE(m_script.calls.last(), failing); // stops at the failing step
+
+        // The button starts again from the payload check; it now goes through.
+        m_script.fails.clear();
+        m_script.token = true;
+        m_script.calls.clear();
+        m_script.retry();
+        QTRY_COMPARE(m_script.calls, (QStringList { "connect", "subscribe" }));
+        QCOMPARE(m_script.alerts.size(), 1);
+    }
+
+    void noAlertOnceTheScreenIsGone()
+    {
+        m_script.token = false;
+        m_script.fails << QStringLiteral("token");
+        useScript();
+        auto vm = std::make_unique<HomeViewModel>();
+        vm->checkConfig();
+        vm.reset(); // the failure arrives after the screen went away
+        QTest::qWait(20);
+        QVERIFY(m_script.alerts.isEmpty());
+    }
+
+    void debugData()
+    {
+        di<ServiceAppContext>().setContext(orderContext(1));
+        HomeViewModel vm;
+        const QVariantMap data = vm.onDebugTap();
+        QCOMPARE(data.value("title").toString(), QStringLiteral("ScreenHomeState"));
+        const QVariantList entries = data.value("entries").toList();
+        QStringList keys;
+        for (const QVariant &entry : entries)
+            keys << entry.toMap().value("key").toString();
+        QCOMPARE(keys, (QStringList { "terminalId", "config", "context", "startPayloadData" }));
+        QVERIFY(entries.at(2).toMap().value("value").toString().contains("\"number\":\"A-17\""));
+        QVERIFY(entries.at(1).toMap().value("value").isNull()); // no connect reply
+        di<ServiceAppContext>().clear();
+        QVERIFY(vm.onDebugTap().value("entries").toList().at(2).toMap().value("value").isNull());
+    }
+};
+
+GS_TEST_MAIN(TestHomeViewModel)
+#include "tst_HomeViewModel.moc"

@@ -1,0 +1,607 @@
+#include "AnimatedCounterModel.h"
+#include "HomeTestEnv.h"
+#include "OrderLineComposer.h"
+#include "OrderLinesModel.h"
+#include "OrderLook.h"
+#include "OrderSummaryModel.h"
+#include "OrderViewModel.h"
+#include "PlumeDesign.h"
+#include "TestMain.h"
+#include "WidgetOrderItemPriceWidthController.h"
+
+#include <QSignalSpy>
+
+using namespace HomeTestEnv;
+
+// The decisions of the order panel, without drawing: line composition, the shared price
+// column, the model's row updates, the summary figures, the loyalty tiles, the counters and
+// the colours by variant.
+class TestOrderViewModels : public QObject
+{
+    Q_OBJECT
+
+    void setContext(const AppContext &context) { di<ServiceAppContext>().setContext(context); }
+
+private slots:
+    void init()
+    {
+        HomeTestEnv::setUp();
+        AppTranslates::setUpperCaseSource([] { return false; });
+    }
+    void cleanup() { HomeTestEnv::tearDown(); }
+
+    void productQuantity_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one hidden") << "1"
+                                    << "";
+        QTest::newRow("one with zeros hidden") << "1.000"
+                                               << "";
+        QTest::newRow("two") << "2"
+                             << "2";
+        QTest::newRow("half") << "0.5"
+                              << "0.50";
+        QTest::newRow("quarter") << "1.25"
+                                 << "1.25";
+        QTest::newRow("six decimals") << "0.123456"
+                                      << "0.123456";
+        QTest::newRow("zero") << "0"
+                              << "0";
+    }
+    void productQuantity()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, shown);
+        QCOMPARE(OrderLineComposer::quantityText(Decimal::parseOrThrow(quantity)), shown);
+    }
+
+    void productName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("upper");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("bracket at end") << "Пицца [30 см]" << false << "Пицца";
+        QTest::newRow("bracket upper") << "Пицца [30 см]" << true << "ПИЦЦА";
+        QTest::newRow("blanks around removed") << "Суп [острый] дня" << false << "Супдня";
+        QTest::newRow("two brackets") << "[new] Чай [0.5]" << false << "Чай";
+        QTest::newRow("unclosed bracket kept") << "Чай [большой" << false << "Чай [большой";
+        QTest::newRow("trimmed") << "  Кофе  " << false << "Кофе";
+        QTest::newRow("empty") << "" << false << "";
+    }
+    void productName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, upper);
+        QFETCH(QString, shown);
+        AppTranslates::setUpperCaseSource([upper] { return upper; });
+        QCOMPARE(OrderLineComposer::productName(name), shown);
+    }
+
+    void modifierRows_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<bool>("hasPrice");
+        QTest::addColumn<QString>("shownQuantity");
+        QTest::addColumn<QString>("price");
+        QTest::newRow("paid extra") << "1"
+                                    << "50" << true << "1"
+                                    << "+ 50";
+        QTest::newRow("free") << "1"
+                              << "0" << true << "1"
+                              << "0";
+        QTest::newRow("quantity zero: name only") << "0"
+                                                  << "50" << false << ""
+                                                  << "";
+        QTest::newRow("negative cost has no plus") << "2"
+                                                   << "-10" << true << "2"
+                                                   << "-10";
+        QTest::newRow("grouped cost") << "1.5"
+                                      << "1250.5" << true << "1.50"
+                                      << "+ 1 250.50";
+    }
+    void modifierRows()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, cost);
+        QFETCH(bool, hasPrice);
+        QFETCH(QString, shownQuantity);
+        QFETCH(QString, price);
+        const OrderModifierRow row = OrderLineComposer::modifierRow(
+            modifier(QStringLiteral("Соус"), quantity.toLatin1().constData(),
+                     cost.toLatin1().constData()),
+            {});
+        QCOMPARE(row.name, QStringLiteral("Соус"));
+        QCOMPARE(row.hasPrice, hasPrice);
+        QCOMPARE(row.quantity, shownQuantity);
+        QCOMPARE(row.price, price);
+        QCOMPARE(row.currency, hasPrice ? QStringLiteral(" ₽") : QString());
+    }
+
+    void plainLineJoinsPrimaryModifiers()
+    {
+        const OrderLine line = OrderLineComposer::compose(
+            HomeTestEnv::line(product(QStringLiteral("Бургер"), "1", "300",
+                                      { modifier(QStringLiteral("Сыр"), "1", "40") }),
+                              { modifier(QStringLiteral("Соус"), "1", "0") }),
+            true, false);
+        QVERIFY(!line.compound);
+        QVERIFY(!line.first.onlyName);
+        QCOMPARE(line.first.price, QStringLiteral("300"));
+        QCOMPARE(line.modifiers.size(), 2);
+        QCOMPARE(line.modifiers.at(0).name, QStringLiteral("Соус")); // the line's own first
+        QCOMPARE(line.modifiers.at(1).name, QStringLiteral("Сыр"));
+        QCOMPARE(line.closingGap, 17);
+        QCOMPARE(line.priceBoxCount(), 3);
+    }
+
+    void emptySecondaryIsAPlainLine()
+    {
+        // A secondary with no name, no modifiers, quantity 1 and price 0 is no product.
+        const OrderLine line = OrderLineComposer::compose(
+            HomeTestEnv::line(product(QStringLiteral("Пицца"), "1", "500",
+                                      { modifier(QStringLiteral("Борт"), "1", "60") }),
+                              {}, product(QString(), "1", "0")),
+            false, true);
+        QVERIFY(!line.compound);
+        QCOMPARE(line.modifiers.size(), 1);
+        QCOMPARE(line.closingGap, 0); // last line
+    }
+
+    void compoundLine()
+    {
+        const OrderLine line = OrderLineComposer::compose(
+            HomeTestEnv::line(product(QStringLiteral("Половинки [30 см]"), "1", "400",
+                                      { modifier(QStringLiteral("Борт"), "1", "60") }),
+                              {},
+                              product(QStringLiteral("Пепперони"), "2", "350",
+                                      { modifier(QStringLiteral("Халапеньо"), "0", "30") })),
+            false, false);
+        QVERIFY(line.compound);
+        QVERIFY(line.first.onlyName);
+        QCOMPARE(line.first.name, QStringLiteral("Половинки"));
+        QVERIFY(line.first.price.isEmpty());
+        // The primary's modifiers stay with it, not with the line.
+        QVERIFY(line.modifiers.isEmpty());
+        QCOMPARE(line.primary.price, QStringLiteral("400"));
+        QCOMPARE(line.primaryModifiers.size(), 1);
+        QCOMPARE(line.secondary.quantity, QStringLiteral("2"));
+        QCOMPARE(line.secondaryModifiers.size(), 1);
+        QVERIFY(!line.secondaryModifiers.at(0).hasPrice);
+        QCOMPARE(line.closingGap, 12);
+        QCOMPARE(line.priceBoxCount(), 3);
+    }
+
+    void title_data()
+    {
+        QTest::addColumn<bool>("upper");
+        QTest::addColumn<bool>("hasNumber");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no number") << false << false << "Заказ";
+        QTest::newRow("no number upper") << true << false << "ЗАКАЗ";
+        QTest::newRow("number upper") << true << true << "ЗАКАЗ A-17";
+        QTest::newRow("number, lower case design") << false << true << "Заказ A-17";
+    }
+    void title()
+    {
+        QFETCH(bool, upper);
+        QFETCH(bool, hasNumber);
+        QFETCH(QString, title);
+        AppTranslates::setUpperCaseSource([upper] { return upper; });
+        const std::optional<QString> number
+            = hasNumber ? std::optional<QString>(QStringLiteral("A-17")) : std::nullopt;
+        QCOMPARE(OrderLineComposer::title(number), title);
+        if (hasNumber) // lower-case letters of a number stay as they are
+            QCOMPARE(OrderLineComposer::title(QStringLiteral("b-1")),
+                     QString(upper ? "ЗАКАЗ b-1" : "Заказ b-1"));
+    }
+
+    void priceColumnCompletesAtWidest()
+    {
+        WidgetOrderItemPriceWidthController controller;
+        QSignalSpy completed(&controller, &WidgetOrderItemPriceWidthController::completed);
+        controller.setExpectedCount(3);
+        QCOMPARE(controller.minWidth(), 70.0);
+        controller.checkWidth(60);
+        controller.checkWidth(85);
+        QVERIFY(!controller.isComplete());
+        QCOMPARE(controller.minWidth(), 70.0);
+        controller.checkWidth(72);
+        QVERIFY(controller.isComplete());
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(controller.minWidth(), 85.0);
+        QVERIFY(logMessages().join(u'\n').contains(QStringLiteral("Orders fullCreated maxWidth[85.0]")));
+        // Reports of the completing rebuild are ignored.
+        controller.checkWidth(200);
+        QCOMPARE(controller.maxWidth(), 85.0);
+        QCOMPARE(completed.count(), 1);
+        // An update measures again from 0.
+        controller.reset();
+        QVERIFY(!controller.isComplete());
+        QCOMPARE(controller.maxWidth(), 0.0);
+        QCOMPARE(controller.reportedCount(), 0);
+        QCOMPARE(controller.expectedCount(), 0);
+        QCOMPARE(controller.minWidth(), 70.0);
+    }
+
+    void priceColumnWithMissingOrExtraReports()
+    {
+        WidgetOrderItemPriceWidthController controller;
+        controller.setExpectedCount(3);
+        controller.checkWidth(90);
+        controller.checkWidth(50);
+        QVERIFY(!controller.isComplete()); // fewer reports: stays at the fallback
+        QCOMPARE(controller.minWidth(), 70.0);
+        controller.reset();
+        controller.setExpectedCount(1);
+        controller.checkWidth(40);
+        QVERIFY(controller.isComplete()); // early completion with the widest seen
+        QCOMPARE(controller.minWidth(), 40.0);
+        controller.reset();
+        controller.setExpectedCount(1);
+        controller.checkWidth(0);
+        QVERIFY(controller.isComplete());
+        QCOMPARE(controller.minWidth(), 70.0); // a zero maximum keeps the fallback
+    }
+
+    void expectedCountCountsLinesAndTheirOwnModifiers()
+    {
+        AppContext context = orderContext(0);
+        context.order->orderItems << HomeTestEnv::line(
+            product(QStringLiteral("A"), "1", "1", { modifier(QStringLiteral("p"), "1", "1") }),
+            { modifier(QStringLiteral("m1"), "1", "1"), modifier(QStringLiteral("m2"), "0", "1") })
+                                  << HomeTestEnv::line(product(QStringLiteral("B"), "1", "1"));
+        setContext(context);
+        OrderViewModel vm;
+        vm.build();
+        QCOMPARE(vm.priceController()->expectedCount(), 4); // (2 + 1) + (0 + 1)
+        vm.priceController()->checkWidth(10);
+        vm.rebuild();
+        QCOMPARE(vm.priceController()->reportedCount(), 0);
+        QCOMPARE(vm.priceController()->expectedCount(), 4);
+    }
+
+    void modelUpdatesOnlyChangedRows()
+    {
+        setContext(orderContext(5));
+        OrderViewModel vm;
+        vm.build();
+        OrderLinesModel *model = vm.lines();
+        QCOMPARE(model->rowCount(), 5);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+
+        // Same order again: nothing to redraw.
+        vm.rebuild();
+        QCOMPARE(changed.count(), 0);
+
+        // One more line: the new row is inserted, the old last row loses its "last" mark.
+        setContext(orderContext(6));
+        vm.rebuild();
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 5);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 4);
+        QCOMPARE(changed.at(0).at(1).value<QModelIndex>().row(), 4);
+        QCOMPARE(reset.count(), 0);
+
+        // Fewer lines: the tail goes.
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        setContext(orderContext(2));
+        vm.rebuild();
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(model->data(model->index(1), OrderLinesModel::IsLastRole).toBool(), true);
+    }
+
+    void shownOrderDefaultsWithoutContext()
+    {
+        OrderViewModel vm;
+        vm.build();
+        QCOMPARE(vm.lines()->rowCount(), 0);
+        QCOMPARE(vm.title(), QStringLiteral("Заказ"));
+        QVERIFY(!vm.loyaltyVisible());
+        QCOMPARE(vm.summary()->sumText(), QStringLiteral("0"));
+        QCOMPARE(vm.summary()->totalValue(), 0.0);
+    }
+
+    void tiles_data()
+    {
+        QTest::addColumn<bool>("loyalty");
+        QTest::addColumn<bool>("earn");
+        QTest::addColumn<bool>("client");
+        QTest::addColumn<qint64>("points");
+        QTest::addColumn<bool>("promoShown");
+        QTest::addColumn<bool>("bonusShown");
+        QTest::addColumn<QString>("bonusTitle");
+        QTest::addColumn<QString>("bonusText");
+        QTest::newRow("loyalty off hides both")
+            << false << true << false << qint64(10) << false << false << ""
+            << "";
+        QTest::newRow("earning off: promotions alone")
+            << true << false << false << qint64(10) << true << false << ""
+            << "";
+        QTest::newRow("anonymous, no points")
+            << true << true << false << qint64(0) << true << true << "Вы могли бы накопить"
+            << "0";
+        QTest::newRow("client, points grouped")
+            << true << true << true << qint64(1500) << true << true << "Начислится баллов"
+            << "+ 1 500";
+    }
+    void tiles()
+    {
+        QFETCH(bool, loyalty);
+        QFETCH(bool, earn);
+        QFETCH(bool, client);
+        QFETCH(qint64, points);
+        QFETCH(bool, promoShown);
+        QFETCH(bool, bonusShown);
+        QFETCH(QString, bonusTitle);
+        QFETCH(QString, bonusText);
+        AppContext context = orderContext(1);
+        context.order->loyalty.loyaltyEnabled = loyalty;
+        context.order->loyalty.bonusEarnEnabled = earn;
+        context.order->loyalty.orderPointsEarned = points;
+        context.order->loyalty.promotionsApplied = 3;
+        if (client)
+            context.order->client = Client();
+        setContext(context);
+        OrderViewModel vm;
+        vm.build();
+        QCOMPARE(vm.loyaltyVisible(), promoShown);
+        QCOMPARE(vm.bonusTileVisible(), bonusShown);
+        QCOMPARE(vm.promoValue(), QStringLiteral("3"));
+        if (!bonusShown)
+            return;
+        QCOMPARE(vm.bonusTitle(), bonusTitle);
+        QCOMPARE(AnimatedCounterModel::format(vm.bonusValue(), 0, QStringLiteral(" "),
+                                              vm.bonusPrefix(), QString()),
+                 bonusText);
+        const QString expectedBackground
+            = points > 0 ? OrderLook::activeTileKey() : OrderLook::neutralTileKey();
+        QCOMPARE(vm.bonusBackground(), OrderLook::color(expectedBackground));
+    }
+
+    void tileColoursFollowPromotionCount()
+    {
+        AppContext context = orderContext(1);
+        context.order->loyalty.promotionsApplied = 0;
+        setContext(context);
+        OrderViewModel vm;
+        vm.build();
+        QCOMPARE(vm.promoBackground(), OrderLook::color(OrderLook::neutralTileKey()));
+        context.order->loyalty.promotionsApplied = 1;
+        setContext(context);
+        vm.rebuild();
+        QCOMPARE(vm.promoBackground(), OrderLook::color(OrderLook::activeTileKey()));
+        QVERIFY(vm.promoBackground() != OrderLook::color(OrderLook::neutralTileKey()));
+    }
+
+    void summary_data()
+    {
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<QString>("sum");
+        QTest::addColumn<QString>("discountText");
+        QTest::addColumn<QString>("pointsText");
+        QTest::addColumn<QString>("totalText");
+        QTest::newRow("plain down") << "1250"
+                                    << "0" << 0.0 << int(RoundingRule::down) << "1 250"
+                                    << "0"
+                                    << "0"
+                                    << "1.250 ₽";
+        QTest::newRow("none keeps cents") << "999.99"
+                                          << "100" << 0.5 << int(RoundingRule::none) << "999.99"
+                                          << "—100"
+                                          << "0.50"
+                                          << "899.49 ₽";
+        QTest::newRow("down") << "999.99"
+                              << "100" << 0.5 << int(RoundingRule::down) << "999.99"
+                              << "—100"
+                              << "0.50"
+                              << "899 ₽";
+        QTest::newRow("up") << "999.99"
+                            << "100" << 0.5 << int(RoundingRule::up) << "999.99"
+                            << "—100"
+                            << "0.50"
+                            << "900 ₽";
+        QTest::newRow("discount cents") << "100"
+                                        << "12.5" << 0.0 << int(RoundingRule::none) << "100"
+                                        << "—12.50"
+                                        << "0"
+                                        << "87.50 ₽";
+        QTest::newRow("discount grouped") << "2000"
+                                          << "1500" << 0.0 << int(RoundingRule::down) << "2 000"
+                                          << "—1 500"
+                                          << "0"
+                                          << "500 ₽";
+        QTest::newRow("points cut not rounded") << "100"
+                                                << "0" << 12.999 << int(RoundingRule::none) << "100"
+                                                << "0"
+                                                << "12.99"
+                                                << "87 ₽";
+        QTest::newRow("points grouped") << "5000"
+                                        << "0" << 1000.0 << int(RoundingRule::down) << "5 000"
+                                        << "0"
+                                        << "1 000"
+                                        << "4.000 ₽";
+        QTest::newRow("negative total keeps its sign")
+            << "100"
+            << "250" << 0.0 << int(RoundingRule::down) << "100"
+            << "—250"
+            << "0"
+            << "-150 ₽";
+        QTest::newRow("negative total rounded down")
+            << "0"
+            << "0.5" << 0.0 << int(RoundingRule::down) << "0"
+            << "—0.50"
+            << "0"
+            << "-1 ₽";
+    }
+    void summary()
+    {
+        QFETCH(QString, cost);
+        QFETCH(QString, discount);
+        QFETCH(double, points);
+        QFETCH(int, rule);
+        QFETCH(QString, sum);
+        QFETCH(QString, discountText);
+        QFETCH(QString, pointsText);
+        QFETCH(QString, totalText);
+        Order order;
+        order.orderItems << HomeTestEnv::line(
+            product(QStringLiteral("X"), "1", cost.toLatin1().constData()));
+        order.discountAmount = Decimal::parseOrThrow(discount);
+        order.loyalty.orderPointsSpent = points;
+        OrderSummaryModel model;
+        model.setOrder(order, RoundingRule(rule));
+        QCOMPARE(model.sumText(), sum);
+        QCOMPARE(model.currency(), QStringLiteral(" ₽"));
+        QCOMPARE(AnimatedCounterModel::format(model.discountValue(), model.discountDecimals(),
+                                              QStringLiteral(" "), model.discountPrefix(),
+                                              QString()),
+                 discountText);
+        QCOMPARE(model.pointsText(), pointsText);
+        QCOMPARE(AnimatedCounterModel::format(model.totalValue(), model.totalDecimals(),
+                                              QStringLiteral("."), QString(), model.currency()),
+                 totalText);
+    }
+
+    void summaryTotalUsesTheContextRule()
+    {
+        AppContext context = orderContext(0);
+        context.order->orderItems << HomeTestEnv::line(product(QStringLiteral("X"), "1", "10.7"));
+        context.order->discountAmount = Decimal();
+        context.order->loyalty.orderPointsSpent = 0;
+        context.roundingRule = RoundingRule::up;
+        setContext(context);
+        OrderViewModel vm;
+        vm.build();
+        QCOMPARE(vm.summary()->totalDecimal().toString(), QStringLiteral("11"));
+        di<ServiceAppContext>().clear();
+        vm.rebuild(); // no context: an empty order, rule down
+        QCOMPARE(vm.summary()->totalDecimal().toString(), QStringLiteral("0"));
+    }
+
+    void summaryColoursByVariant_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("highlight");
+        QTest::addColumn<QString>("positiveModifier");
+        QTest::newRow("basic") << "basic"
+                               << "light"
+                               << "green"
+                               << "dark_1";
+        QTest::newRow("classic") << "classic"
+                                 << "light"
+                                 << "secondary"
+                                 << "tertiary";
+        QTest::newRow("modern light") << "modern"
+                                      << "light"
+                                      << "secondary"
+                                      << "tertiary";
+        QTest::newRow("modern dark") << "modern"
+                                     << "dark"
+                                     << "basic_1"
+                                     << "tertiary";
+    }
+    void summaryColoursByVariant()
+    {
+        QFETCH(QString, preset);
+        QFETCH(QString, theme);
+        QFETCH(QString, highlight);
+        QFETCH(QString, positiveModifier);
+        setPreset(preset, theme);
+        QCOMPARE(OrderLook::highlightKey(), highlight);
+        QCOMPARE(OrderLook::modifierPriceKey(true), positiveModifier);
+        QCOMPARE(OrderLook::modifierPriceKey(false), QStringLiteral("dark_1"));
+
+        Order order;
+        order.orderItems << HomeTestEnv::line(product(QStringLiteral("X"), "1", "100"));
+        order.discountAmount = Decimal(10);
+        OrderSummaryModel model;
+        model.setOrder(order, RoundingRule::down);
+        const QColor highlightColor = di<PlumeDesign>().color(highlight);
+        QCOMPARE(model.discountColor(), highlightColor);
+        QCOMPARE(model.discountCurrencyColor(), model.labelColor());
+        QCOMPARE(model.pointsColor(), model.mutedColor()); // no points spent
+        order.discountAmount = Decimal(0);
+        model.setOrder(order, RoundingRule::down);
+        QCOMPARE(model.discountColor(), model.mutedColor());
+        QCOMPARE(model.discountCurrencyColor(), model.mutedColor());
+        QVERIFY(model.discountPrefix().isEmpty());
+    }
+
+    void counterBeginValues()
+    {
+        AnimatedCounterModel counter;
+        QSignalSpy restarts(&counter, &AnimatedCounterModel::valueChanged);
+        counter.setValue(250); // first shown: no count
+        QCOMPARE(counter.begin(), 250.0);
+        QCOMPARE(counter.value(), 250.0);
+        counter.setValue(250); // unchanged: the animation goes on
+        QCOMPARE(restarts.count(), 1);
+        counter.setValue(100);
+        QCOMPARE(counter.begin(), 250.0);
+        QCOMPARE(counter.value(), 100.0);
+        counter.setValue(400); // from the previous target, not from a frame in between
+        QCOMPARE(counter.begin(), 100.0);
+        QCOMPARE(restarts.count(), 3);
+    }
+
+    void counterFormat_data()
+    {
+        QTest::addColumn<double>("number");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no grouping below 1000") << 999.0 << 0 << " "
+                                                << "999";
+        QTest::newRow("thousands") << 1250.0 << 0 << "."
+                                   << "1.250";
+        QTest::newRow("millions") << 1234567.0 << 2 << " "
+                                  << "1 234 567.00";
+        QTest::newRow("negative") << -1500.0 << 0 << " "
+                                  << "-1 500";
+        QTest::newRow("rounded fixed") << 12.3456 << 2 << " "
+                                       << "12.35";
+        QTest::newRow("long fraction grouped too") << 1.0 << 4 << " "
+                                                   << "1.0 000";
+        QTest::newRow("no separator") << 1500.0 << 0 << ""
+                                      << "1500";
+    }
+    void counterFormat()
+    {
+        QFETCH(double, number);
+        QFETCH(int, decimals);
+        QFETCH(QString, separator);
+        QFETCH(QString, text);
+        QCOMPARE(AnimatedCounterModel::format(number, decimals, separator, QStringLiteral("<"),
+                                              QStringLiteral(">")),
+                 QStringLiteral("<") + text + QStringLiteral(">"));
+    }
+
+    void settingsActionByPinAndPayload()
+    {
+        OrderViewModel vm;
+        QSignalSpy dialogs(&vm, &OrderViewModel::dialogRequested);
+        // No terminal service, no payload: straight to the cancellable connection dialog.
+        QCOMPARE(vm.onTapSettings(), QStringLiteral("connect"));
+        QCOMPARE(dialogs.count(), 1);
+        QCOMPARE(dialogs.at(0).at(0).toString(), QStringLiteral("connect"));
+        QCOMPARE(dialogs.at(0).at(1).toBool(), true);
+        // A PIN dialog result other than "true" goes no further.
+        QCOMPARE(vm.onPinResult(QStringLiteral("false")), QString());
+        QCOMPARE(dialogs.count(), 1);
+        QCOMPARE(vm.onPinResult(QStringLiteral("true")), QStringLiteral("connect"));
+        QCOMPARE(dialogs.count(), 2);
+    }
+};
+
+GS_TEST_MAIN(TestOrderViewModels)
+#include "tst_OrderViewModels.moc"
