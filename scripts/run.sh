@@ -23,7 +23,7 @@ for arg in "$@"; do
 done
 
 ./scripts/setup.sh
-./scripts/build.sh Release
+./scripts/build.sh Release -DGS_BUILD_TESTS=OFF
 BIN_DIR="$ROOT/build/release/bin"
 
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}"

@@ -7,7 +7,7 @@ ROOT="$(pwd)"
 ./scripts/setup.sh
 
 DIR="build/test"
-cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGS_WERROR=ON >/dev/null
+cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DGS_WERROR=ON >/dev/null
 cmake --build "$DIR"
 
 export QT_QPA_PLATFORM=offscreen
