@@ -35,20 +35,12 @@ Item {
         value: 70 * panel.sw
     }
 
-    // After the frame of a rebuild: animate to the end of the list in 100 ms.
-    QtObject {
+    // After the frame of a rebuild: animate to the end of the list in 100 ms. Waiting for the
+    // frame keeps the scroll's layout work out of the frame that shows the new order.
+    WidgetAfterFrame {
         id: scrollAfterFrame
-        property bool pending: false
-        function schedule() {
-            pending = true
-            Qt.callLater(run)
-        }
-        function run() {
-            if (!pending)
-                return
-            pending = false
-            list.scrollToEnd()
-        }
+        window: panel.Window.window
+        onPassed: list.scrollToEnd()
     }
 
     Rectangle {

@@ -250,6 +250,25 @@ private slots:
         QCOMPARE(classicColor("general"), rgb(classicGeneral));
     }
 
+    // The switches keep the completed block between rebuilds; every rebuild must be seen.
+    void switchesFollowEveryRebuild()
+    {
+        const auto classicGeneral = [] {
+            return configSwitch([](const DesignConfigBasic &) { return QColor(); },
+                                [](const DesignConfigClassic &c) { return c.general(); },
+                                [](const DesignConfigModern &) { return QColor(); });
+        };
+        setBuildDesign(R"({"preset":"classic","design_config_classic":{"general":"010101"}})");
+        QCOMPARE(classicGeneral(), rgb(0x010101));
+        QCOMPARE(classicGeneral(), rgb(0x010101));
+        setBuildDesign(R"({"preset":"classic","design_config_classic":{"general":"020202"}})");
+        QCOMPARE(classicGeneral(), rgb(0x020202));
+        service().setDesignConfigColor(QStringLiteral("light"));
+        QCOMPARE(classicGeneral(), rgb(0x020202)); // the configured colour beats the preset
+        service().setDesignConfigType(QStringLiteral("basic"));
+        QVERIFY(!classicGeneral().isValid());
+    }
+
     void languageOverrides()
     {
         setBuildDesign(R"({"preset":"basic","design_config_basic":{"small":{"font_family":"Own"},)"

@@ -7,6 +7,7 @@
 #include "TestMain.h"
 #include "ToolsFlushbar.h"
 #include "ToolsProgressIndicator.h"
+#include "WidgetAfterFrame.h"
 #include "WidgetAlertModel.h"
 #include "WidgetKitStyle.h"
 #include "WidgetSvgImage.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QQmlProperty>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using KitTestEnv::Window;
@@ -534,6 +536,45 @@ Item {
             QCOMPARE(drawn.pixelColor(4, 4).alpha(), 0);
             QCOMPARE(KitTestEnv::errorLines().size(), errors + 1);
         }
+    }
+
+    // ---- after the frame ----
+
+    void afterFrameFiresOnceAfterTheNextSwap()
+    {
+        Window window;
+        QVERIFY(window.load(kImports + "Item {}"));
+        WidgetAfterFrame after;
+        after.setWindow(window.view());
+        QSignalSpy swaps(window.view(), &QQuickWindow::frameSwapped);
+        int swapsWhenPassed = -1;
+        connect(&after, &WidgetAfterFrame::passed, this,
+                [&] { swapsWhenPassed = int(swaps.count()); });
+        QSignalSpy passed(&after, &WidgetAfterFrame::passed);
+        after.schedule();
+        after.schedule();
+        QVERIFY(after.isPending());
+        QVERIFY(passed.wait());
+        QVERIFY(swapsWhenPassed >= 1);
+        QVERIFY(!after.isPending());
+        // More frames do not fire it again; a cancelled request never fires.
+        after.schedule();
+        after.cancel();
+        window.view()->update();
+        QVERIFY(swaps.wait());
+        window.view()->update();
+        QVERIFY(swaps.wait());
+        QCOMPARE(passed.count(), 1);
+    }
+
+    void afterFrameWithoutWindowFiresOnTheNextPass()
+    {
+        WidgetAfterFrame after;
+        QSignalSpy passed(&after, &WidgetAfterFrame::passed);
+        after.schedule();
+        QCOMPARE(passed.count(), 0);
+        QVERIFY(passed.wait());
+        QCOMPARE(passed.count(), 1);
     }
 
     void preloaderShowsDotsPictureOrNothing_data()

@@ -51,6 +51,28 @@ const DesignConfig &ServicePlumeDesign::defaultDesignConfig()
     return config;
 }
 
+const DesignConfigBasic &ServicePlumeDesign::activeBasic() const
+{
+    if (!m_activeBasic)
+        m_activeBasic = std::make_shared<const DesignConfigBasic>(completeBasic(m_designConfig));
+    return *m_activeBasic;
+}
+
+const DesignConfigClassic &ServicePlumeDesign::activeClassic() const
+{
+    if (!m_activeClassic)
+        m_activeClassic
+            = std::make_shared<const DesignConfigClassic>(completeClassic(m_designConfig));
+    return *m_activeClassic;
+}
+
+const DesignConfigModern &ServicePlumeDesign::activeModern() const
+{
+    if (!m_activeModern)
+        m_activeModern = std::make_shared<const DesignConfigModern>(completeModern(m_designConfig));
+    return *m_activeModern;
+}
+
 void ServicePlumeDesign::setUseDefaultConfigSource(std::function<bool()> source)
 {
     m_useDefaultConfigSource = std::move(source);
@@ -86,6 +108,9 @@ void ServicePlumeDesign::onBuildConfigUpdate()
         brandLayer = brands.first().designConfig;
     DesignConfig result = buildDesignConfig(brandLayer);
     m_designConfig = std::move(result);
+    m_activeBasic.reset();
+    m_activeClassic.reset();
+    m_activeModern.reset();
     logI(QStringLiteral("результат ") + PlumeJson::forLog(m_designConfig.toJson()));
     emit designRebuilt();
 }

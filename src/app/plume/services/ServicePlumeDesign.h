@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -60,10 +61,10 @@ public:
     template<class B, class C, class M> auto configSwitch(B &&basic, C &&classic, M &&modern) const
     {
         if (m_designConfig.isClassic())
-            return std::forward<C>(classic)(completeClassic(m_designConfig));
+            return std::forward<C>(classic)(activeClassic());
         if (m_designConfig.isModern())
-            return std::forward<M>(modern)(completeModern(m_designConfig));
-        return std::forward<B>(basic)(completeBasic(m_designConfig));
+            return std::forward<M>(modern)(activeModern());
+        return std::forward<B>(basic)(activeBasic());
     }
 
     // The style configSwitch picks, its size (14 when it has none) times the font factor.
@@ -108,10 +109,18 @@ signals:
 private:
     bool useDefaultConfig() const;
     void rebuildAndAnnounce();
+    // The completed blocks of the live record, built on first use after each rebuild: the
+    // switches run for every styled element on every update.
+    const DesignConfigBasic &activeBasic() const;
+    const DesignConfigClassic &activeClassic() const;
+    const DesignConfigModern &activeModern() const;
 
     DesignConfig m_designConfig;
     std::optional<QString> m_preset;
     std::optional<QString> m_colorTheme;
     std::function<bool()> m_useDefaultConfigSource;
     std::function<double()> m_fontScaleSource;
+    mutable std::shared_ptr<const DesignConfigBasic> m_activeBasic;
+    mutable std::shared_ptr<const DesignConfigClassic> m_activeClassic;
+    mutable std::shared_ptr<const DesignConfigModern> m_activeModern;
 };
