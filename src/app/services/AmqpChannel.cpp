@@ -19,6 +19,15 @@ void failLater(AmqpChannel::ErrorCallback onFailed)
         },
         Qt::QueuedConnection);
 }
+
+// A worker answer that carries nothing the caller needs.
+std::function<void(int, int, const QString &)> whenDone(std::function<void()> onDone)
+{
+    return [onDone = std::move(onDone)](int, int, const QString &) {
+        if (onDone)
+            onDone();
+    };
+}
 } // namespace
 
 AmqpChannel::AmqpChannel(AmqpClient *client, int generation, int id, int identityHash)
@@ -27,6 +36,15 @@ AmqpChannel::AmqpChannel(AmqpClient *client, int generation, int id, int identit
     , m_id(id)
     , m_identityHash(identityHash)
 {
+}
+
+AmqpWorker::Command AmqpChannel::command(AmqpWorker::CommandType type) const
+{
+    AmqpWorker::Command command;
+    command.type = type;
+    command.generation = m_generation;
+    command.channel = m_id;
+    return command;
 }
 
 AmqpClient *AmqpChannel::client() const
@@ -42,23 +60,14 @@ void AmqpChannel::declareExchange(const QString &name, const QString &type,
         failLater(std::move(onFailed));
         return;
     }
-    AmqpWorker::Command command;
-    command.type = AmqpWorker::CommandType::DeclareExchange;
-    command.generation = m_generation;
-    command.channel = m_id;
+    AmqpWorker::Command command = this->command(AmqpWorker::CommandType::DeclareExchange);
     command.name = name;
     command.exchangeType = type;
     command.passive = options.passive;
     command.durable = options.durable;
     command.autoDelete = options.autoDelete;
     command.internal = options.internal;
-    m_client->submit(
-        command,
-        [onDone = std::move(onDone)](int, int, const QString &) {
-            if (onDone)
-                onDone();
-        },
-        std::move(onFailed));
+    m_client->submit(command, whenDone(std::move(onDone)), std::move(onFailed));
 }
 
 void AmqpChannel::declareQueue(const QString &name, const QueueOptions &options,
@@ -68,10 +77,7 @@ void AmqpChannel::declareQueue(const QString &name, const QueueOptions &options,
         failLater(std::move(onFailed));
         return;
     }
-    AmqpWorker::Command command;
-    command.type = AmqpWorker::CommandType::DeclareQueue;
-    command.generation = m_generation;
-    command.channel = m_id;
+    AmqpWorker::Command command = this->command(AmqpWorker::CommandType::DeclareQueue);
     command.name = name;
     command.passive = options.passive;
     command.durable = options.durable;
@@ -94,20 +100,11 @@ void AmqpChannel::bindQueue(const QString &queue, const QString &exchange,
         failLater(std::move(onFailed));
         return;
     }
-    AmqpWorker::Command command;
-    command.type = AmqpWorker::CommandType::BindQueue;
-    command.generation = m_generation;
-    command.channel = m_id;
+    AmqpWorker::Command command = this->command(AmqpWorker::CommandType::BindQueue);
     command.name = queue;
     command.exchange = exchange;
     command.routingKey = routingKey;
-    m_client->submit(
-        command,
-        [onDone = std::move(onDone)](int, int, const QString &) {
-            if (onDone)
-                onDone();
-        },
-        std::move(onFailed));
+    m_client->submit(command, whenDone(std::move(onDone)), std::move(onFailed));
 }
 
 void AmqpChannel::consume(const QString &queue, const ConsumeOptions &options,
@@ -118,10 +115,7 @@ void AmqpChannel::consume(const QString &queue, const ConsumeOptions &options,
         failLater(std::move(onFailed));
         return;
     }
-    AmqpWorker::Command command;
-    command.type = AmqpWorker::CommandType::Consume;
-    command.generation = m_generation;
-    command.channel = m_id;
+    AmqpWorker::Command command = this->command(AmqpWorker::CommandType::Consume);
     command.name = queue;
     command.noAck = options.noAck;
     command.exclusive = options.exclusive;
@@ -148,15 +142,6 @@ void AmqpChannel::close(std::function<void()> onClosed, ErrorCallback onFailed)
             QMetaObject::invokeMethod(QCoreApplication::instance(), onClosed, Qt::QueuedConnection);
         return;
     }
-    AmqpWorker::Command command;
-    command.type = AmqpWorker::CommandType::CloseChannel;
-    command.generation = m_generation;
-    command.channel = m_id;
-    m_client->submit(
-        command,
-        [onClosed = std::move(onClosed)](int, int, const QString &) {
-            if (onClosed)
-                onClosed();
-        },
-        std::move(onFailed));
+    AmqpWorker::Command command = this->command(AmqpWorker::CommandType::CloseChannel);
+    m_client->submit(command, whenDone(std::move(onClosed)), std::move(onFailed));
 }

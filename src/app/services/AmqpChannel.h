@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AmqpError.h"
+#include "AmqpWorker.h"
 
 #include <QPointer>
 #include <QString>
@@ -65,6 +66,8 @@ public:
 private:
     friend class AmqpClient;
     void markClosed() { m_open = false; }
+    // A command on this channel of this connection.
+    AmqpWorker::Command command(AmqpWorker::CommandType type) const;
 
     QPointer<AmqpClient> m_client;
     int m_generation = 0;

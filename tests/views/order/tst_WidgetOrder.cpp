@@ -3,7 +3,6 @@
 #include "TestMain.h"
 #include "WidgetOrderItemPriceWidthController.h"
 
-#include <QElapsedTimer>
 #include <QQuickItem>
 
 using namespace HomeTestEnv;
@@ -207,8 +206,6 @@ private slots:
         context.order->loyalty.orderPointsSpent = -1.5;
         context.order->loyalty.orderPointsEarned = -10;
         di<ServiceAppContext>().setContext(context);
-        QElapsedTimer timer;
-        timer.start();
         QVERIFY(load());
         QVERIFY(m_window->findAll(QStringLiteral("orderItem")).size() < 200); // drawn lazily
         bumpRevision();

@@ -1,15 +1,9 @@
 #include "DesignConfigBasicOptional.h"
 
 namespace {
-struct ColorRow
-{
-    const char *key;
-    QRgb builtIn;
-    QRgb light;
-    QRgb dark;
-};
+using ColorRow = DesignConfigBasicOptional::ColorRow;
 
-// RRGGBB, all opaque: the built-in value, then the light and dark presets.
+// RRGGBB: the built-in value, then the light and dark presets.
 const ColorRow kColors[] = {
     { "plain_1", 0xFFFFFF, 0xFEFEFE, 0x000000 },   { "plain_2", 0x000000, 0x000000, 0xFFFFFF },
     { "basic_1", 0xF8F8F8, 0xF8F8F8, 0x202020 },   { "basic_2", 0xD8D8D8, 0xD8D8D8, 0x646464 },
@@ -21,17 +15,6 @@ const ColorRow kColors[] = {
     { "success", 0x42AF00, 0x42AF00, 0x43AF00 },   { "hint", 0xFFF1DC, 0xFFF1DC, 0x505050 },
     { "process", 0xFEC001, 0xFEC001, 0xFEC001 },
 };
-
-DesignConfigBasicOptional preset(QRgb ColorRow::*column)
-{
-    DesignConfigBasicOptional block;
-    for (auto it = DesignConfigBasicOptional::builtInStyles().begin();
-         it != DesignConfigBasicOptional::builtInStyles().end(); ++it)
-        block.setStyle(it.key(), it.value());
-    for (const ColorRow &row : kColors)
-        block.setColor(QString::fromLatin1(row.key), QColor::fromRgb(0xff000000u | (row.*column)));
-    return block;
-}
 } // namespace
 
 const QStringList &DesignConfigBasicOptional::kStyleKeys()
@@ -45,12 +28,7 @@ const QStringList &DesignConfigBasicOptional::kStyleKeys()
 
 const QStringList &DesignConfigBasicOptional::kColorKeys()
 {
-    static const QStringList keys = [] {
-        QStringList list;
-        for (const ColorRow &row : kColors)
-            list.append(QString::fromLatin1(row.key));
-        return list;
-    }();
+    static const QStringList keys = keysOf(kColors);
     return keys;
 }
 
@@ -77,44 +55,16 @@ const QHash<QString, TextStyle> &DesignConfigBasicOptional::builtInStyles()
 
 const QHash<QString, QColor> &DesignConfigBasicOptional::builtInColors()
 {
-    static const QHash<QString, QColor> colors = [] {
-        QHash<QString, QColor> map;
-        for (const ColorRow &row : kColors)
-            map.insert(QString::fromLatin1(row.key), QColor::fromRgb(0xff000000u | row.builtIn));
-        return map;
-    }();
+    static const QHash<QString, QColor> colors = builtInColorsOf(kColors);
     return colors;
-}
-
-DesignConfigBasicOptional DesignConfigBasicOptional::fromJson(const JsonReader &json)
-{
-    DesignConfigBasicOptional block;
-    block.readBlock(json);
-    return block;
 }
 
 DesignConfigBasicOptional DesignConfigBasicOptional::light()
 {
-    return preset(&ColorRow::light);
+    return preset(kColors, &ColorRow::light);
 }
 
 DesignConfigBasicOptional DesignConfigBasicOptional::dark()
 {
-    return preset(&ColorRow::dark);
-}
-
-DesignConfigBasicOptional
-DesignConfigBasicOptional::copyWithFontStyle(const std::optional<FontStyles> &styles) const
-{
-    if (!styles)
-        return *this;
-    return fromJson(JsonReader(overlay(toJson(), styles->toJson())));
-}
-
-DesignConfigBasicOptional
-DesignConfigBasicOptional::copyWithColorStyle(const std::optional<ColorStyles> &styles) const
-{
-    if (!styles)
-        return *this;
-    return fromJson(JsonReader(overlay(toJson(), styles->toJson())));
+    return preset(kColors, &ColorRow::dark);
 }

@@ -1,15 +1,9 @@
 #include "DesignConfigClassicOptional.h"
 
 namespace {
-struct ColorRow
-{
-    const char *key;
-    QRgb builtIn;
-    QRgb light;
-    QRgb dark;
-};
+using ColorRow = DesignConfigClassicOptional::ColorRow;
 
-// RRGGBB, all opaque: the built-in value, then the light and dark presets.
+// RRGGBB: the built-in value, then the light and dark presets.
 const ColorRow kColors[] = {
     { "basic_1", 0xF8F8F8, 0x080808, 0xF8F8F8 },   { "basic_2", 0xD8D8D8, 0x303030, 0xD8D8D8 },
     { "basic_3", 0x080808, 0xF8F8F8, 0x080808 },   { "dark_1", 0x808080, 0x808080, 0x808080 },
@@ -19,17 +13,6 @@ const ColorRow kColors[] = {
     { "hint", 0xFFF1DC, 0xFCFCFC, 0xFFF1DC },      { "error", 0xD15555, 0xD15555, 0xD15555 },
     { "success", 0x51CF5E, 0x51CF5E, 0x51CF5E },   { "process", 0xFFDC60, 0xCD9800, 0xFFDC60 },
 };
-
-DesignConfigClassicOptional preset(QRgb ColorRow::*column)
-{
-    DesignConfigClassicOptional block;
-    for (auto it = DesignConfigClassicOptional::builtInStyles().begin();
-         it != DesignConfigClassicOptional::builtInStyles().end(); ++it)
-        block.setStyle(it.key(), it.value());
-    for (const ColorRow &row : kColors)
-        block.setColor(QString::fromLatin1(row.key), QColor::fromRgb(0xff000000u | (row.*column)));
-    return block;
-}
 } // namespace
 
 const QStringList &DesignConfigClassicOptional::kStyleKeys()
@@ -43,12 +26,7 @@ const QStringList &DesignConfigClassicOptional::kStyleKeys()
 
 const QStringList &DesignConfigClassicOptional::kColorKeys()
 {
-    static const QStringList keys = [] {
-        QStringList list;
-        for (const ColorRow &row : kColors)
-            list.append(QString::fromLatin1(row.key));
-        return list;
-    }();
+    static const QStringList keys = keysOf(kColors);
     return keys;
 }
 
@@ -77,44 +55,16 @@ const QHash<QString, TextStyle> &DesignConfigClassicOptional::builtInStyles()
 
 const QHash<QString, QColor> &DesignConfigClassicOptional::builtInColors()
 {
-    static const QHash<QString, QColor> colors = [] {
-        QHash<QString, QColor> map;
-        for (const ColorRow &row : kColors)
-            map.insert(QString::fromLatin1(row.key), QColor::fromRgb(0xff000000u | row.builtIn));
-        return map;
-    }();
+    static const QHash<QString, QColor> colors = builtInColorsOf(kColors);
     return colors;
-}
-
-DesignConfigClassicOptional DesignConfigClassicOptional::fromJson(const JsonReader &json)
-{
-    DesignConfigClassicOptional block;
-    block.readBlock(json);
-    return block;
 }
 
 DesignConfigClassicOptional DesignConfigClassicOptional::light()
 {
-    return preset(&ColorRow::light);
+    return preset(kColors, &ColorRow::light);
 }
 
 DesignConfigClassicOptional DesignConfigClassicOptional::dark()
 {
-    return preset(&ColorRow::dark);
-}
-
-DesignConfigClassicOptional
-DesignConfigClassicOptional::copyWithFontStyle(const std::optional<FontStyles> &styles) const
-{
-    if (!styles)
-        return *this;
-    return fromJson(JsonReader(overlay(toJson(), styles->toJson())));
-}
-
-DesignConfigClassicOptional
-DesignConfigClassicOptional::copyWithColorStyle(const std::optional<ColorStyles> &styles) const
-{
-    if (!styles)
-        return *this;
-    return fromJson(JsonReader(overlay(toJson(), styles->toJson())));
+    return preset(kColors, &ColorRow::dark);
 }

@@ -1,15 +1,9 @@
 #include "DesignConfigModernOptional.h"
 
 namespace {
-struct ColorRow
-{
-    const char *key;
-    QRgb builtIn;
-    QRgb light;
-    QRgb dark;
-};
+using ColorRow = DesignConfigModernOptional::ColorRow;
 
-// RRGGBB, all opaque: the built-in value, then the light and dark presets.
+// RRGGBB: the built-in value, then the light and dark presets.
 const ColorRow kColors[] = {
     { "basic_1", 0xF0F0F0, 0xF0F0F0, 0x202020 },  { "basic_2", 0xD0D0D0, 0xD0D0D0, 0xD0D0D0 },
     { "basic_3", 0x202020, 0x202020, 0xF0F0F0 },  { "plain_1", 0x000000, 0x000000, 0xFFFFFF },
@@ -19,17 +13,6 @@ const ColorRow kColors[] = {
     { "success", 0x027F00, 0x027F00, 0x037F00 },  { "process", 0x5F4E11, 0xD8B845, 0xAB900A },
     { "hint", 0xFFF1DC, 0xFFF1DC, 0x981F1F },
 };
-
-DesignConfigModernOptional preset(QRgb ColorRow::*column)
-{
-    DesignConfigModernOptional block;
-    for (auto it = DesignConfigModernOptional::builtInStyles().begin();
-         it != DesignConfigModernOptional::builtInStyles().end(); ++it)
-        block.setStyle(it.key(), it.value());
-    for (const ColorRow &row : kColors)
-        block.setColor(QString::fromLatin1(row.key), QColor::fromRgb(0xff000000u | (row.*column)));
-    return block;
-}
 } // namespace
 
 const QStringList &DesignConfigModernOptional::kStyleKeys()
@@ -42,12 +25,7 @@ const QStringList &DesignConfigModernOptional::kStyleKeys()
 
 const QStringList &DesignConfigModernOptional::kColorKeys()
 {
-    static const QStringList keys = [] {
-        QStringList list;
-        for (const ColorRow &row : kColors)
-            list.append(QString::fromLatin1(row.key));
-        return list;
-    }();
+    static const QStringList keys = keysOf(kColors);
     return keys;
 }
 
@@ -72,44 +50,16 @@ const QHash<QString, TextStyle> &DesignConfigModernOptional::builtInStyles()
 
 const QHash<QString, QColor> &DesignConfigModernOptional::builtInColors()
 {
-    static const QHash<QString, QColor> colors = [] {
-        QHash<QString, QColor> map;
-        for (const ColorRow &row : kColors)
-            map.insert(QString::fromLatin1(row.key), QColor::fromRgb(0xff000000u | row.builtIn));
-        return map;
-    }();
+    static const QHash<QString, QColor> colors = builtInColorsOf(kColors);
     return colors;
-}
-
-DesignConfigModernOptional DesignConfigModernOptional::fromJson(const JsonReader &json)
-{
-    DesignConfigModernOptional block;
-    block.readBlock(json);
-    return block;
 }
 
 DesignConfigModernOptional DesignConfigModernOptional::light()
 {
-    return preset(&ColorRow::light);
+    return preset(kColors, &ColorRow::light);
 }
 
 DesignConfigModernOptional DesignConfigModernOptional::dark()
 {
-    return preset(&ColorRow::dark);
-}
-
-DesignConfigModernOptional
-DesignConfigModernOptional::copyWithFontStyle(const std::optional<FontStyles> &styles) const
-{
-    if (!styles)
-        return *this;
-    return fromJson(JsonReader(overlay(toJson(), styles->toJson())));
-}
-
-DesignConfigModernOptional
-DesignConfigModernOptional::copyWithColorStyle(const std::optional<ColorStyles> &styles) const
-{
-    if (!styles)
-        return *this;
-    return fromJson(JsonReader(overlay(toJson(), styles->toJson())));
+    return preset(kColors, &ColorRow::dark);
 }
