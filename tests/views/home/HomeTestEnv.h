@@ -2,27 +2,21 @@
 
 #include "AppAssetsPath.h"
 #include "AppContext.h"
-#include "AppSupport.h"
 #include "AppTranslates.h"
 #include "BuildConfig.h"
 #include "HomeViewModel.h"
 #include "LimitedConsoleOutput.h"
+#include "QmlTestWindow.h"
 #include "Registry.h"
+#include "ScreenTestSupport.h"
 #include "ServiceAppContext.h"
 #include "ServiceDisplayScale.h"
-#include "ServicePlumeBaseUrl.h"
 #include "ServicePlumeBuildConfig.h"
 #include "ServicePlumeDesign.h"
-#include "SupportDI.h"
 #include "WidgetsDI.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QSet>
 #include <QTest>
 #include <memory>
 
@@ -32,19 +26,8 @@ namespace HomeTestEnv {
 
 inline void setUp()
 {
-    AppAssetsPath::setOverride(QStringLiteral(GS_TEST_ASSETS_DIR));
-    setupSupportDI({});
-    AppSupport::init();
+    ScreenTest::registerDesignServices(QStringLiteral(GS_TEST_ASSETS_DIR));
     Registry &registry = Registry::instance();
-    registry.registerLazySingleton<ServicePlumeBuildConfig>(
-        [] { return std::make_unique<ServicePlumeBuildConfig>(); });
-    registry.registerLazySingleton<ServicePlumeBaseUrl>(
-        [] { return std::make_unique<ServicePlumeBaseUrl>(); });
-    registry.registerLazySingleton<ServicePlumeDesign>([] {
-        auto design = std::make_unique<ServicePlumeDesign>();
-        design->setUseDefaultConfigSource([] { return false; });
-        return design;
-    });
     registry.registerLazySingleton<ServiceAppContext>(
         [] { return std::make_unique<ServiceAppContext>(); });
     registry.registerLazySingleton<ServiceDisplayScale>(
@@ -68,24 +51,8 @@ inline void tearDown()
     AppAssetsPath::setOverride(QString());
 }
 
-inline void setPreset(const QString &preset, const QString &theme = QStringLiteral("light"))
-{
-    const QJsonObject object
-        = QJsonDocument::fromJson(
-              QStringLiteral(R"({"preset":"%1","color_theme":"%2"})").arg(preset, theme).toUtf8())
-              .object();
-    BuildConfig config;
-    config.generalConfig.designConfig = DesignConfig::fromJson(JsonReader(object));
-    di<ServicePlumeBuildConfig>().setBuildConfig(config);
-}
-
-inline QStringList logMessages()
-{
-    QStringList list;
-    for (const OutputEvent &event : di<LimitedConsoleOutput>().getCash())
-        list << event.origin->message;
-    return list;
-}
+using ScreenTest::logMessages;
+using ScreenTest::setPreset;
 
 inline QStringList errorLines()
 {
@@ -164,76 +131,6 @@ inline AppContext orderContext(int count, const QString &number = QStringLiteral
     return context;
 }
 
-// A shown window whose root item is made from `qml`.
-class Window
-{
-public:
-    explicit Window(QSize size = QSize(1024, 768))
-        : m_view(std::make_unique<QQuickView>())
-    {
-        m_view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        m_view->resize(size);
-    }
-
-    ~Window()
-    {
-        delete m_root;
-        m_view.reset();
-    }
-
-    QQuickItem *load(const QByteArray &qml)
-    {
-        QQmlComponent component(m_view->engine());
-        component.setData(qml, QUrl(QStringLiteral("qrc:/home-test/Test.qml")));
-        QObject *object = component.create();
-        if (!object)
-            qWarning().noquote() << component.errorString();
-        m_root = qobject_cast<QQuickItem *>(object);
-        if (!m_root)
-            return nullptr;
-        m_root->setParentItem(m_view->contentItem());
-        m_root->setSize(QSizeF(m_view->size()));
-        m_view->show();
-        if (!QTest::qWaitForWindowExposed(m_view.get()))
-            qWarning() << "window not exposed";
-        return m_root;
-    }
-
-    // By object name through the visual tree and the object tree (delegates and loaded
-    // items are only in the first).
-    template<class T = QQuickItem> T *find(const QString &name) const
-    {
-        const QList<T *> all = findAll<T>(name);
-        return all.isEmpty() ? nullptr : all.first();
-    }
-
-    template<class T = QQuickItem> QList<T *> findAll(const QString &name) const
-    {
-        QList<T *> found;
-        QSet<QObject *> seen;
-        QList<QObject *> pending { m_view->contentItem() };
-        while (!pending.isEmpty()) {
-            QObject *object = pending.takeFirst();
-            if (!object || seen.contains(object))
-                continue;
-            seen.insert(object);
-            if (object->objectName() == name)
-                if (T *typed = qobject_cast<T *>(object))
-                    found << typed;
-            pending += object->children();
-            if (auto *item = qobject_cast<QQuickItem *>(object))
-                for (QQuickItem *child : item->childItems())
-                    pending << child;
-        }
-        return found;
-    }
-
-    QQuickView *view() const { return m_view.get(); }
-    QQuickItem *root() const { return m_root; }
-
-private:
-    std::unique_ptr<QQuickView> m_view;
-    QQuickItem *m_root = nullptr;
-};
+using Window = QmlTestWindow;
 
 } // namespace HomeTestEnv
