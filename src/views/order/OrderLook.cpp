@@ -22,13 +22,25 @@ QString OrderLook::modifierPriceKey(bool positive)
 
 QString OrderLook::highlightKey()
 {
-    const bool dark = Registry::instance().isRegistered<ServicePlumeDesign>() && isDark();
-    return byVariant("green", "secondary", dark ? "basic_1" : "secondary");
+    return byVariant("green", "secondary", darkTheme() ? "basic_1" : "secondary");
+}
+
+bool OrderLook::darkTheme()
+{
+    return Registry::instance().isRegistered<ServicePlumeDesign>() && isDark();
 }
 
 QString OrderLook::activeTileKey()
 {
-    return byVariant("secondary", "general", "secondary");
+    // Chosen so that the bonus tile's text colour, which the variant fixes, reads on it in
+    // both themes.
+    const bool dark = darkTheme();
+    return byVariant(dark ? "general" : "secondary", "plain_1", dark ? "plain_1" : "dark_1");
+}
+
+QString OrderLook::neutralTileTextKey()
+{
+    return byVariant("light", "superdark", "dark_1");
 }
 
 QString OrderLook::bonusTextKey()

@@ -18,11 +18,11 @@ public:
     static QString textKey() { return QStringLiteral("basic_3"); }
     static QString pageBackgroundKey() { return QStringLiteral("basic_1"); }
     static QString panelBackgroundKey() { return QStringLiteral("basic_2"); }
-    // Loyalty tiles.
+    // Loyalty tiles. Both tiles' texts on the active background take the bonus tile's colour.
     static QString activeTileKey();
-    static QString activeTileTextKey() { return QStringLiteral("basic_3"); }
+    static QString activeTileTextKey() { return bonusTextKey(); }
     static QString neutralTileKey() { return QStringLiteral("basic_2"); }
-    static QString neutralTileTextKey() { return QStringLiteral("dark_1"); }
+    static QString neutralTileTextKey();
     // The bonus tile's text with points, when the design sets no button text colour.
     static QString bonusTextKey();
     // Text styles.
@@ -32,4 +32,7 @@ public:
     static QColor color(const QString &key);
     // The bonus tile's text colour with points: "button_secondary_text_color" when set.
     static QColor bonusTextColor();
+
+private:
+    static bool darkTheme();
 };

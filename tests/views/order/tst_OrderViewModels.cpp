@@ -10,8 +10,27 @@
 #include "WidgetOrderItemPriceWidthController.h"
 
 #include <QSignalSpy>
+#include <algorithm>
+#include <cmath>
 
 using namespace HomeTestEnv;
+
+namespace {
+// The contrast ratio of two colours by their relative luminance (1 to 21).
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &color) {
+        const auto channel = [](double c) {
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
+            + 0.0722 * channel(color.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
 
 // The decisions of the order panel, without drawing: line composition, the shared price
 // column, the model's row updates, the summary figures, the loyalty tiles, the counters and
@@ -211,7 +230,8 @@ private slots:
         QVERIFY(controller.isComplete());
         QCOMPARE(completed.count(), 1);
         QCOMPARE(controller.minWidth(), 85.0);
-        QVERIFY(logMessages().join(u'\n').contains(QStringLiteral("Orders fullCreated maxWidth[85.0]")));
+        QVERIFY(logMessages().join(u'\n').contains(
+            QStringLiteral("Orders fullCreated maxWidth[85.0]")));
         // Reports of the completing rebuild are ignored.
         controller.checkWidth(200);
         QCOMPARE(controller.maxWidth(), 85.0);
@@ -377,6 +397,49 @@ private slots:
         vm.rebuild();
         QCOMPARE(vm.promoBackground(), OrderLook::color(OrderLook::activeTileKey()));
         QVERIFY(vm.promoBackground() != OrderLook::color(OrderLook::neutralTileKey()));
+    }
+
+    // Both tiles' texts read on their backgrounds, active and neutral, in every variant and
+    // theme, and an active tile looks different from a neutral one.
+    void tileTextsReadOnTheirTiles_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("theme");
+        for (const char *preset : { "basic", "classic", "modern" })
+            for (const char *theme : { "light", "dark" })
+                QTest::addRow("%s %s", preset, theme)
+                    << QString::fromLatin1(preset) << QString::fromLatin1(theme);
+    }
+    void tileTextsReadOnTheirTiles()
+    {
+        QFETCH(QString, preset);
+        QFETCH(QString, theme);
+        setPreset(preset, theme);
+        AppContext context = orderContext(1);
+        context.order->loyalty.loyaltyEnabled = true;
+        context.order->loyalty.bonusEarnEnabled = true;
+        context.order->loyalty.promotionsApplied = 2;
+        context.order->loyalty.orderPointsEarned = 1500;
+        setContext(context);
+        OrderViewModel vm;
+        vm.build();
+        const QColor active = vm.promoBackground();
+        QCOMPARE(vm.bonusBackground(), active);
+        QVERIFY2(contrast(vm.promoTextColor(), active) >= 3.0,
+                 qPrintable(vm.promoTextColor().name() + " on " + active.name()));
+        QVERIFY2(contrast(vm.bonusTextColor(), active) >= 3.0,
+                 qPrintable(vm.bonusTextColor().name() + " on " + active.name()));
+
+        context.order->loyalty.promotionsApplied = 0;
+        context.order->loyalty.orderPointsEarned = 0;
+        setContext(context);
+        vm.rebuild();
+        const QColor neutral = vm.promoBackground();
+        QVERIFY(neutral != active);
+        QVERIFY2(contrast(vm.promoTextColor(), neutral) >= 3.0,
+                 qPrintable(vm.promoTextColor().name() + " on " + neutral.name()));
+        QVERIFY2(contrast(vm.bonusTextColor(), neutral) >= 3.0,
+                 qPrintable(vm.bonusTextColor().name() + " on " + neutral.name()));
     }
 
     void summary_data()
