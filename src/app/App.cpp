@@ -1,5 +1,6 @@
 #include "App.h"
 
+#include "AppErrorHooks.h"
 #include "AppInitSteps.h"
 #include "AppLaunchArgument.h"
 #include "AppScreenPlacement.h"
@@ -7,14 +8,13 @@
 #include "AppSettings.h"
 #include "Config.h"
 #include "DishImageProvider.h"
-#include "NetworkImageCache.h"
-#include "ServiceDishImages.h"
-#include "ServiceDisplayScale.h"
 #include "Log.h"
+#include "NetworkImageCache.h"
 #include "Registry.h"
-#include "AppErrorHooks.h"
 #include "SentryClient.h"
 #include "SentryOptions.h"
+#include "ServiceDishImages.h"
+#include "ServiceDisplayScale.h"
 #include "ServiceLogSender.h"
 #include "ToolsNavigator.h"
 
@@ -141,12 +141,13 @@ QQuickWindow *App::instanceApp()
     s().window = window;
     if (window)
         di<ServiceDisplayScale>().attach(window);
-    if (QObject *navigator = window ? window->findChild<QObject *>(QStringLiteral("navigator")) : nullptr)
+    if (QObject *navigator
+        = window ? window->findChild<QObject *>(QStringLiteral("navigator")) : nullptr)
         di<ToolsNavigator>().setNavigator(navigator);
     if (window) {
         const QString setting = Registry::instance().isRegistered<AppSettings>()
-                                    ? di<AppSettings>().value(QStringLiteral("display/screen"))
-                                    : QString();
+            ? di<AppSettings>().value(QStringLiteral("display/screen"))
+            : QString();
         if (qEnvironmentVariableIsSet("GUEST_SCREEN_WINDOWED")) {
             // A desktop preview: an ordinary window instead of the guest's full screen.
             window->setFlags(Qt::Window);
@@ -157,13 +158,16 @@ QQuickWindow *App::instanceApp()
             s().placement->place();
         }
         s().screenshot = std::make_unique<AppScreenshot>(window);
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
-            static bool first = true;
-            if (first) {
-                first = false;
-                logI(QStringLiteral("Первый кадр"));
-            }
-        }, Qt::SingleShotConnection);
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [] {
+                static bool first = true;
+                if (first) {
+                    first = false;
+                    logI(QStringLiteral("Первый кадр"));
+                }
+            },
+            Qt::SingleShotConnection);
     }
     return window;
 }

@@ -37,9 +37,9 @@ ServiceLogSender::Labels logLabels()
 {
     ServiceLogSender::Labels labels;
     Registry &r = Registry::instance();
-    const QString guestId = r.isCreated<ServiceTerminals>() ? di<ServiceTerminals>().terminalId()
-                                                             : QString();
-    labels.append({QStringLiteral("guest_id"), guestId});
+    const QString guestId
+        = r.isCreated<ServiceTerminals>() ? di<ServiceTerminals>().terminalId() : QString();
+    labels.append({ QStringLiteral("guest_id"), guestId });
     if (!r.isCreated<ServiceAppContext>())
         return labels;
     const auto context = di<ServiceAppContext>().context();
@@ -47,7 +47,7 @@ ServiceLogSender::Labels logLabels()
         return labels;
     auto add = [&labels](const char *name, const std::optional<QString> &value) {
         if (value && !value->isEmpty())
-            labels.append({QString::fromLatin1(name), *value});
+            labels.append({ QString::fromLatin1(name), *value });
     };
     add("context_terminalID", context->terminalId);
     if (context->order) {
@@ -60,9 +60,9 @@ ServiceLogSender::Labels logLabels()
 ServiceLogSender::Endpoint logEndpoint()
 {
     const AppSettings &settings = di<AppSettings>();
-    return {QUrl(settings.value(QStringLiteral("loki/url"))),
-            settings.value(QStringLiteral("loki/user")),
-            settings.value(QStringLiteral("loki/password"))};
+    return { QUrl(settings.value(QStringLiteral("loki/url"))),
+             settings.value(QStringLiteral("loki/user")),
+             settings.value(QStringLiteral("loki/password")) };
 }
 } // namespace
 
@@ -114,7 +114,7 @@ void setupDI()
                 [](const BuildConfig &config) { FontsLoader::startLoadFonts(config); });
             return assets;
         },
-                                           [](ServiceAssets &s) { s.onDispose(); });
+        [](ServiceAssets &s) { s.onDispose(); });
     r.registerLazySingleton<ServiceDishImages>(
         [] { return std::make_unique<ServiceDishImages>(); });
     setupBackendDI();

@@ -29,7 +29,8 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     if (context.file)
         where = QStringLiteral("%1:%2").arg(QString::fromUtf8(context.file)).arg(context.line);
     if (context.function)
-        where += (where.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromUtf8(context.function);
+        where += (where.isEmpty() ? QString() : QStringLiteral(" "))
+            + QString::fromUtf8(context.function);
     AppErrorHooks::reportUnhandled(message, where);
     t_inHandler = false;
 }
@@ -78,9 +79,11 @@ void AppErrorHooks::setReporter(Reporter reporter)
 void AppErrorHooks::reportUnhandled(const QString &error, const QString &stackTrace)
 {
     if (Log::hasLogger())
-        di<Logger>().error(QStringLiteral("Unhandled error: ") + error + QLatin1Char('\n') + stackTrace);
+        di<Logger>().error(QStringLiteral("Unhandled error: ") + error + QLatin1Char('\n')
+                           + stackTrace);
     else
-        std::fprintf(stderr, "Unhandled error: %s\n%s\n", qPrintable(error), qPrintable(stackTrace));
+        std::fprintf(stderr, "Unhandled error: %s\n%s\n", qPrintable(error),
+                     qPrintable(stackTrace));
     if (g_reporter)
         g_reporter(error, stackTrace);
 }

@@ -2,8 +2,8 @@
 
 #include "AppDI.h"
 #include "AppErrorHooks.h"
-#include "AppTranslates.h"
 #include "AppSupport.h"
+#include "AppTranslates.h"
 #include "Log.h"
 #include "NetworkImageCache.h"
 #include "Registry.h"
@@ -26,90 +26,97 @@ std::vector<AppInitSteps::Step> AppInitSteps::steps()
     // Numbers follow the full start-up order; steps whose services do not exist in this
     // build are absent and join here, in their place, when the service does.
     return {
-        {1, QStringLiteral("flushbar colour"),
-         [](Done done) {
-             AppSupport::color_flushbar_message() = QColor(143, 192, 86);
-             done();
-         }},
-        {3, QStringLiteral("registrations"),
-         [](Done done) {
-             setupDI();
-             done();
-         }},
-        {4, QStringLiteral("toolkit error hook"),
-         [](Done done) {
-             AppErrorHooks::installToolkitHook();
-             done();
-         }},
-        {5, QStringLiteral("uncaught error hook"),
-         [](Done done) {
-             AppErrorHooks::installUncaughtHook();
-             done();
-         }},
-        {6, QStringLiteral("orientation"),
-         [](Done done) {
-             di<ToolsDevice>().lockScreenLandscape();
-             done();
-         }},
-        {7, QStringLiteral("system bars"),
-         [](Done done) {
-             di<ToolsDevice>().setStatusBarDark();
-             done();
-         }},
-        {8, QStringLiteral("storage"),
-         [](Done done) {
-             AppSupport::init();
-             done();
-         }},
-        {12, QStringLiteral("translations"),
-         [](Done done) {
-             di<Translate>().init();
-             AppTranslates::setTranslateLookup(
-                 [](const QString &key) { return di<Translate>().getTranslate(key); });
-             done();
-         }},
-        {13, QStringLiteral("build configuration"),
-         [](Done done) { di<ServicePlumeBuildConfig>().init(done); }},
-        {14, QStringLiteral("assets"), [](Done done) { di<ServiceAssets>().init(done); }},
-        {16, QStringLiteral("access token"),
-         [](Done done) {
-             di<ServiceAuth>().init();
-             done();
-         }},
-        {17, QStringLiteral("device"),
-         [](Done done) {
-             di<ServiceDevice>().init();
-             // The name is cached for the session; a failure only leaves it uncached.
-             di<ServiceDevice>().getDeviceName().then([done](const QString &) { done(); },
-                                                      [done](std::exception_ptr) { done(); });
-         }},
-        {18, QStringLiteral("payload"),
-         [](Done done) {
-             di<ServicePayloads>().init();
-             done();
-         }},
-        {19, QStringLiteral("terminal session"),
-         [](Done done) { di<ServiceTerminals>().init(done); }},
-        {20, QStringLiteral("context store"),
-         [](Done done) {
-             di<ServiceAppContext>();
-             done();
-         }},
-        {21, QStringLiteral("connection health"),
-         [](Done done) {
-             di<ServiceConnectionHealth>().init();
-             done();
-         }},
-        {23, QStringLiteral("device tools"),
-         [](Done done) {
-             di<ToolsDevice>();
-             done();
-         }},
-        {24, QStringLiteral("image cache"),
-         [](Done done) {
-             di<NetworkImageCache>();
-             done();
-         }},
+        { 1, QStringLiteral("flushbar colour"),
+          [](Done done) {
+              AppSupport::color_flushbar_message() = QColor(143, 192, 86);
+              done();
+          } },
+        { 3, QStringLiteral("registrations"),
+          [](Done done) {
+              setupDI();
+              done();
+          } },
+        { 4, QStringLiteral("toolkit error hook"),
+          [](Done done) {
+              AppErrorHooks::installToolkitHook();
+              done();
+          } },
+        { 5, QStringLiteral("uncaught error hook"),
+          [](Done done) {
+              AppErrorHooks::installUncaughtHook();
+              done();
+          } },
+        { 6, QStringLiteral("orientation"),
+          [](Done done) {
+              di<ToolsDevice>().lockScreenLandscape();
+              done();
+          } },
+        { 7, QStringLiteral("system bars"),
+          [](Done done) {
+              di<ToolsDevice>().setStatusBarDark();
+              done();
+          } },
+        { 8, QStringLiteral("storage"),
+          [](Done done) {
+              AppSupport::init();
+              done();
+          } },
+        { 12, QStringLiteral("translations"),
+          [](Done done) {
+              di<Translate>().init();
+              AppTranslates::setTranslateLookup(
+                  [](const QString &key) { return di<Translate>().getTranslate(key); });
+              done();
+          } },
+        { 13, QStringLiteral("build configuration"),
+          [](Done done) {
+              di<ServicePlumeBuildConfig>().init(done);
+          } },
+        { 14, QStringLiteral("assets"),
+          [](Done done) {
+              di<ServiceAssets>().init(done);
+          } },
+        { 16, QStringLiteral("access token"),
+          [](Done done) {
+              di<ServiceAuth>().init();
+              done();
+          } },
+        { 17, QStringLiteral("device"),
+          [](Done done) {
+              di<ServiceDevice>().init();
+              // The name is cached for the session; a failure only leaves it uncached.
+              di<ServiceDevice>().getDeviceName().then([done](const QString &) { done(); },
+                                                       [done](std::exception_ptr) { done(); });
+          } },
+        { 18, QStringLiteral("payload"),
+          [](Done done) {
+              di<ServicePayloads>().init();
+              done();
+          } },
+        { 19, QStringLiteral("terminal session"),
+          [](Done done) {
+              di<ServiceTerminals>().init(done);
+          } },
+        { 20, QStringLiteral("context store"),
+          [](Done done) {
+              di<ServiceAppContext>();
+              done();
+          } },
+        { 21, QStringLiteral("connection health"),
+          [](Done done) {
+              di<ServiceConnectionHealth>().init();
+              done();
+          } },
+        { 23, QStringLiteral("device tools"),
+          [](Done done) {
+              di<ToolsDevice>();
+              done();
+          } },
+        { 24, QStringLiteral("image cache"),
+          [](Done done) {
+              di<NetworkImageCache>();
+              done();
+          } },
     };
 }
 

@@ -66,14 +66,17 @@ void AppScreenPlacement::place()
     const QList<QScreen *> screens = QGuiApplication::screens();
     QList<ScreenInfo> infos;
     for (QScreen *screen : screens)
-        infos.append({screen->name(), screen->serialNumber(), screen == QGuiApplication::primaryScreen()});
+        infos.append(
+            { screen->name(), screen->serialNumber(), screen == QGuiApplication::primaryScreen() });
     const int index = chooseScreen(infos, m_setting);
     if (index < 0)
         return;
     QScreen *screen = screens.at(index);
     if (screen != m_screen) {
         logI(QStringLiteral("Экран гостя [") + screen->name() + QStringLiteral("] ")
-             + QStringLiteral("%1x%2").arg(screen->geometry().width()).arg(screen->geometry().height()));
+             + QStringLiteral("%1x%2")
+                   .arg(screen->geometry().width())
+                   .arg(screen->geometry().height()));
         m_screen = screen;
         watch(screen);
     }

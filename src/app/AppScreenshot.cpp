@@ -21,7 +21,7 @@
 namespace {
 #ifdef Q_OS_UNIX
 // The signal handler may only write to a pipe; the notifier picks the byte up on the UI thread.
-int g_signalPipe[2] = {-1, -1};
+int g_signalPipe[2] = { -1, -1 };
 
 void onUsr1(int)
 {

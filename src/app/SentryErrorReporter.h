@@ -10,6 +10,6 @@ public:
     void captureException(const QString &typeName, const QString &text,
                           const QString &stackTrace = {}) override;
     void captureFailedRequest(const FailedRequestReport &report) override;
-    void addHttpBreadcrumb(const QString &method, const QString &url,
-                           std::optional<int> statusCode, const QString &reason) override;
+    void addHttpBreadcrumb(const QString &method, const QString &url, std::optional<int> statusCode,
+                           const QString &reason) override;
 };

@@ -10,22 +10,25 @@ namespace {
 const QHash<QString, QString> &defaults()
 {
     static const QHash<QString, QString> values = {
-        {QStringLiteral("services/authUrl"), AppSettings::kLocalBase + QStringLiteral("/auth")},
-        {QStringLiteral("services/payloadsUrl"), AppSettings::kLocalBase + QStringLiteral("/payloads")},
-        {QStringLiteral("services/terminalsUrl"), AppSettings::kLocalBase + QStringLiteral("/terminals")},
-        {QStringLiteral("auth/password"), QStringLiteral("guest-screen-local")},
-        {QStringLiteral("terminals/fallbackPin"), QStringLiteral("0000")},
-        {QStringLiteral("config/host"), AppSettings::kLocalBase + QStringLiteral("/config")},
-        {QStringLiteral("config/id"), QString()},
-        {QStringLiteral("config/apiKey"), QString()},
-        {QStringLiteral("config/devServerUrl"), QString()},
-        {QStringLiteral("loki/url"), AppSettings::kLocalBase + QStringLiteral("/loki/api/v1/push/mobile")},
-        {QStringLiteral("loki/user"), QStringLiteral("guest-screen")},
-        {QStringLiteral("loki/password"), QString()},
-        {QStringLiteral("sentry/dsn"), QStringLiteral("http://public@127.0.0.1:8765/1")},
-        {QStringLiteral("figma/host"), QStringLiteral("https://api.figma.com")},
-        {QStringLiteral("figma/token"), QString()},
-        {QStringLiteral("display/screen"), QString()},
+        { QStringLiteral("services/authUrl"), AppSettings::kLocalBase + QStringLiteral("/auth") },
+        { QStringLiteral("services/payloadsUrl"),
+          AppSettings::kLocalBase + QStringLiteral("/payloads") },
+        { QStringLiteral("services/terminalsUrl"),
+          AppSettings::kLocalBase + QStringLiteral("/terminals") },
+        { QStringLiteral("auth/password"), QStringLiteral("guest-screen-local") },
+        { QStringLiteral("terminals/fallbackPin"), QStringLiteral("0000") },
+        { QStringLiteral("config/host"), AppSettings::kLocalBase + QStringLiteral("/config") },
+        { QStringLiteral("config/id"), QString() },
+        { QStringLiteral("config/apiKey"), QString() },
+        { QStringLiteral("config/devServerUrl"), QString() },
+        { QStringLiteral("loki/url"),
+          AppSettings::kLocalBase + QStringLiteral("/loki/api/v1/push/mobile") },
+        { QStringLiteral("loki/user"), QStringLiteral("guest-screen") },
+        { QStringLiteral("loki/password"), QString() },
+        { QStringLiteral("sentry/dsn"), QStringLiteral("http://public@127.0.0.1:8765/1") },
+        { QStringLiteral("figma/host"), QStringLiteral("https://api.figma.com") },
+        { QStringLiteral("figma/token"), QString() },
+        { QStringLiteral("display/screen"), QString() },
     };
     return values;
 }
@@ -95,6 +98,6 @@ QString AppSettings::value(const QString &key) const
 bool AppSettings::isSecret(const QString &key)
 {
     return key == QLatin1String("auth/password") || key == QLatin1String("terminals/fallbackPin")
-           || key == QLatin1String("config/apiKey") || key == QLatin1String("loki/password")
-           || key == QLatin1String("figma/token") || key == QLatin1String("sentry/dsn");
+        || key == QLatin1String("config/apiKey") || key == QLatin1String("loki/password")
+        || key == QLatin1String("figma/token") || key == QLatin1String("sentry/dsn");
 }

@@ -80,19 +80,34 @@ private slots:
     {
         QStringList journal;
         std::vector<AppInitSteps::Step> steps = {
-            {1, QStringLiteral("one"), [&](AppInitSteps::Done done) { journal << "one"; done(); }},
-            {2, QStringLiteral("broken"), [](AppInitSteps::Done) { throw std::runtime_error("no file"); }},
-            {3, QStringLiteral("later"),
-             [&](AppInitSteps::Done done) {
-                 // An asynchronous step: the next waits for it.
-                 QTimer::singleShot(10, [&journal, done] { journal << "later"; done(); });
-             }},
-            {4, QStringLiteral("last"), [&](AppInitSteps::Done done) { journal << "last"; done(); done(); }},
+            { 1, QStringLiteral("one"),
+              [&](AppInitSteps::Done done) {
+                  journal << "one";
+                  done();
+              } },
+            { 2, QStringLiteral("broken"),
+              [](AppInitSteps::Done) {
+                  throw std::runtime_error("no file");
+              } },
+            { 3, QStringLiteral("later"),
+              [&](AppInitSteps::Done done) {
+                  // An asynchronous step: the next waits for it.
+                  QTimer::singleShot(10, [&journal, done] {
+                      journal << "later";
+                      done();
+                  });
+              } },
+            { 4, QStringLiteral("last"),
+              [&](AppInitSteps::Done done) {
+                  journal << "last";
+                  done();
+                  done();
+              } },
         };
         bool finished = false;
         AppInitSteps::runAll(steps, [&] { finished = true; });
         QTRY_VERIFY(finished);
-        QCOMPARE(journal, QStringList({"one", "later", "last"}));
+        QCOMPARE(journal, QStringList({ "one", "later", "last" }));
         const QStringList lines = messages();
         QVERIFY(std::any_of(lines.begin(), lines.end(), [](const QString &line) {
             return line.contains(QStringLiteral("[2] broken"));
@@ -126,7 +141,8 @@ private slots:
         QVERIFY(navigator.push(QUrl::fromLocalFile(page)));
         QVERIFY(navigator.pushCupertino(QUrl::fromLocalFile(page)));
         QCOMPARE(navigator.depth(), 3);
-        QCOMPARE(navigator.navigator()->property("currentName").toString(), QStringLiteral("TestPage"));
+        QCOMPARE(navigator.navigator()->property("currentName").toString(),
+                 QStringLiteral("TestPage"));
         navigator.pop();
         QCOMPARE(navigator.depth(), 2);
         navigator.clearBackStack();
@@ -144,7 +160,8 @@ private slots:
     {
         Thrower thrower;
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
-        QTRY_VERIFY(messages().last().startsWith(QStringLiteral("Unhandled error: handler failed")));
+        QTRY_VERIFY(
+            messages().last().startsWith(QStringLiteral("Unhandled error: handler failed")));
         // The event loop still runs.
         bool ran = false;
         QTimer::singleShot(0, [&ran] { ran = true; });
@@ -157,10 +174,11 @@ private slots:
         QTest::addColumn<QList<Info>>("screens");
         QTest::addColumn<QString>("setting");
         QTest::addColumn<int>("index");
-        const QList<Info> two = {{"DP-1", "SN-A", true}, {"HDMI-1", "SN-B", false}};
-        const QList<Info> three = {{"DP-1", "", false}, {"DP-2", "", true}, {"HDMI-1", "", false}};
-        QTest::newRow("none") << QList<Info>{} << "" << -1;
-        QTest::newRow("single") << QList<Info>{{"DP-1", "", true}} << "" << 0;
+        const QList<Info> two = { { "DP-1", "SN-A", true }, { "HDMI-1", "SN-B", false } };
+        const QList<Info> three
+            = { { "DP-1", "", false }, { "DP-2", "", true }, { "HDMI-1", "", false } };
+        QTest::newRow("none") << QList<Info> {} << "" << -1;
+        QTest::newRow("single") << QList<Info> { { "DP-1", "", true } } << "" << 0;
         QTest::newRow("unset: first non-primary") << two << "" << 1;
         QTest::newRow("unset: first non-primary of three") << three << "" << 0;
         QTest::newRow("by name") << two << "DP-1" << 0;

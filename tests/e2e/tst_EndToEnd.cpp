@@ -39,15 +39,16 @@ quint16 freePort()
 
 QJsonObject orderContext(const QString &screen)
 {
-    QJsonObject primary{{QStringLiteral("name"), QStringLiteral("Борщ")},
-                        {QStringLiteral("quantity"), 1},
-                        {QStringLiteral("price"), 390},
-                        {QStringLiteral("cost"), 390}};
-    QJsonObject order{{QStringLiteral("id"), QStringLiteral("e2e-order-1")},
-                      {QStringLiteral("number"), QStringLiteral("17")},
-                      {QStringLiteral("orderItems"),
-                       QJsonArray{QJsonObject{{QStringLiteral("primary"), primary}}}}};
-    QJsonObject context{{QStringLiteral("orderOpened"), true}, {QStringLiteral("order"), order}};
+    QJsonObject primary { { QStringLiteral("name"), QStringLiteral("Борщ") },
+                          { QStringLiteral("quantity"), 1 },
+                          { QStringLiteral("price"), 390 },
+                          { QStringLiteral("cost"), 390 } };
+    QJsonObject order { { QStringLiteral("id"), QStringLiteral("e2e-order-1") },
+                        { QStringLiteral("number"), QStringLiteral("17") },
+                        { QStringLiteral("orderItems"),
+                          QJsonArray { QJsonObject { { QStringLiteral("primary"), primary } } } } };
+    QJsonObject context { { QStringLiteral("orderOpened"), true },
+                          { QStringLiteral("order"), order } };
     if (!screen.isEmpty())
         context.insert(QStringLiteral("currentIikoScreen"), screen);
     return context;
@@ -55,9 +56,9 @@ QJsonObject orderContext(const QString &screen)
 
 QJsonObject step(const QString &label, const QJsonObject &context)
 {
-    return {{QStringLiteral("label"), label},
-            {QStringLiteral("context"), context},
-            {QStringLiteral("wait"), 600}};
+    return { { QStringLiteral("label"), label },
+             { QStringLiteral("context"), context },
+             { QStringLiteral("wait"), 600 } };
 }
 } // namespace
 
@@ -96,21 +97,23 @@ void TestEndToEnd::initTestCase()
     m_port = freePort();
     const quint16 relayPort = freePort();
 
-    QJsonObject scenario{
-        {QStringLiteral("name"), QStringLiteral("e2e")},
-        {QStringLiteral("codes"), QJsonArray{QStringLiteral("123456")}},
-        {QStringLiteral("steps"),
-         QJsonArray{
-             step(QStringLiteral("idle"), {{QStringLiteral("orderOpened"), false}}),
-             step(QStringLiteral("order"), orderContext({})),
-             step(QStringLiteral("foreign"),
-                  {{QStringLiteral("terminalId"), QStringLiteral("other-terminal")},
-                   {QStringLiteral("orderOpened"), true},
-                   {QStringLiteral("order"),
-                    QJsonObject{{QStringLiteral("id"), QStringLiteral("foreign-order")}}}}),
-             step(QStringLiteral("payment"), orderContext(QStringLiteral("OrderPayScreen"))),
-             step(QStringLiteral("closed"), {{QStringLiteral("orderOpened"), false}}),
-         }}};
+    QJsonObject scenario {
+        { QStringLiteral("name"), QStringLiteral("e2e") },
+        { QStringLiteral("codes"), QJsonArray { QStringLiteral("123456") } },
+        { QStringLiteral("steps"),
+          QJsonArray {
+              step(QStringLiteral("idle"), { { QStringLiteral("orderOpened"), false } }),
+              step(QStringLiteral("order"), orderContext({})),
+              step(QStringLiteral("foreign"),
+                   { { QStringLiteral("terminalId"), QStringLiteral("other-terminal") },
+                     { QStringLiteral("orderOpened"), true },
+                     { QStringLiteral("order"),
+                       QJsonObject {
+                           { QStringLiteral("id"), QStringLiteral("foreign-order") } } } }),
+              step(QStringLiteral("payment"), orderContext(QStringLiteral("OrderPayScreen"))),
+              step(QStringLiteral("closed"), { { QStringLiteral("orderOpened"), false } }),
+          } }
+    };
     const QString scenarioPath = m_dir.filePath(QStringLiteral("e2e.json"));
     QFile scenarioFile(scenarioPath);
     QVERIFY(scenarioFile.open(QIODevice::WriteOnly));
@@ -133,11 +136,11 @@ void TestEndToEnd::initTestCase()
     m_sim.setProcessChannelMode(QProcess::MergedChannels);
     m_sim.setStandardOutputFile(m_dir.filePath(QStringLiteral("sim.log")));
     m_sim.start(QStringLiteral(GS_SIM_BIN),
-                {QStringLiteral("--port"), QString::number(m_port),
-                 QStringLiteral("--broker-relay-port"), QString::number(relayPort),
-                 QStringLiteral("--images"), QStringLiteral(GS_SIM_IMAGES),
-                 QStringLiteral("--scenario"), scenarioPath, QStringLiteral("--once"),
-                 QStringLiteral("--start-on-connect")});
+                { QStringLiteral("--port"), QString::number(m_port),
+                  QStringLiteral("--broker-relay-port"), QString::number(relayPort),
+                  QStringLiteral("--images"), QStringLiteral(GS_SIM_IMAGES),
+                  QStringLiteral("--scenario"), scenarioPath, QStringLiteral("--once"),
+                  QStringLiteral("--start-on-connect") });
     QVERIFY2(m_sim.waitForStarted(), qPrintable(m_sim.errorString()));
     QVERIFY2(waitFor([](const QJsonObject &state) { return !state.isEmpty(); }, 15000),
              "the simulator does not answer");
@@ -149,7 +152,7 @@ void TestEndToEnd::initTestCase()
     m_screen.setProcessEnvironment(env);
     m_screen.setProcessChannelMode(QProcess::MergedChannels);
     m_screen.setStandardOutputFile(m_dir.filePath(QStringLiteral("screen.log")));
-    m_screen.start(QStringLiteral(GS_SCREEN_BIN), {kPayload});
+    m_screen.start(QStringLiteral(GS_SCREEN_BIN), { kPayload });
     QVERIFY2(m_screen.waitForStarted(), qPrintable(m_screen.errorString()));
 }
 
@@ -203,10 +206,10 @@ void TestEndToEnd::appliesContextsInOrderAndIgnoresForeignTerminal()
         int count;
         int applied; // contexts applied so far
     };
-    const QList<Expect> steps{{QStringLiteral("order"), kApplied, 1, 1},
-                              {QStringLiteral("foreign"), kForeign, 1, 1},
-                              {QStringLiteral("payment"), kApplied, 2, 2},
-                              {QStringLiteral("closed"), kApplied, 3, 3}};
+    const QList<Expect> steps { { QStringLiteral("order"), kApplied, 1, 1 },
+                                { QStringLiteral("foreign"), kForeign, 1, 1 },
+                                { QStringLiteral("payment"), kApplied, 2, 2 },
+                                { QStringLiteral("closed"), kApplied, 3, 3 } };
     QString paymentShot;
     QString idleShot;
     // The first context came with the subscribe; counts below are relative to what was shipped
@@ -216,8 +219,8 @@ void TestEndToEnd::appliesContextsInOrderAndIgnoresForeignTerminal()
     const int foreignBefore = linesContaining(before, kForeign);
     for (const Expect &expect : steps) {
         post(QStringLiteral("/sim/next"));
-        const bool delivered = waitFor(
-            [this, &expect](const QJsonObject &s) { return published(s, expect.label); });
+        const bool delivered
+            = waitFor([this, &expect](const QJsonObject &s) { return published(s, expect.label); });
         if (!delivered)
             dumpOnFailure();
         QVERIFY2(delivered, qPrintable(expect.label + QStringLiteral(" was not delivered")));
@@ -268,7 +271,7 @@ void TestEndToEnd::cleanupTestCase()
 {
     if (QTest::currentTestFailed())
         dumpOnFailure();
-    for (QProcess *process : {&m_screen, &m_sim}) {
+    for (QProcess *process : { &m_screen, &m_sim }) {
         if (process->state() == QProcess::NotRunning)
             continue;
         process->terminate();
@@ -281,11 +284,11 @@ void TestEndToEnd::cleanupTestCase()
     const QString artifacts = QDir::current().filePath(QStringLiteral("artifacts/e2e"));
     QDir().mkpath(artifacts);
     QDir documents(QDir::home().filePath(QStringLiteral("Documents")));
-    for (const QString &name : documents.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+    for (const QString &name : documents.entryList({ QStringLiteral("*.png") }, QDir::Files)) {
         QFile::remove(QDir(artifacts).filePath(name));
         QFile::copy(documents.filePath(name), QDir(artifacts).filePath(name));
     }
-    for (const QString &log : {QStringLiteral("sim.log"), QStringLiteral("screen.log")}) {
+    for (const QString &log : { QStringLiteral("sim.log"), QStringLiteral("screen.log") }) {
         QFile::remove(QDir(artifacts).filePath(log));
         QFile::copy(m_dir.filePath(log), QDir(artifacts).filePath(log));
     }
@@ -379,7 +382,7 @@ QString TestEndToEnd::screenshot()
 
 void TestEndToEnd::dumpOnFailure()
 {
-    for (const QString &log : {QStringLiteral("sim.log"), QStringLiteral("screen.log")}) {
+    for (const QString &log : { QStringLiteral("sim.log"), QStringLiteral("screen.log") }) {
         QFile file(m_dir.filePath(log));
         if (file.open(QIODevice::ReadOnly))
             qWarning("---- %s (last 6000 bytes)\n%s", qPrintable(log),

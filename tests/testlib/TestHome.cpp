@@ -18,8 +18,8 @@ TestHome::TestHome()
     set("XDG_DOCUMENTS_DIR", home + QStringLiteral("/Documents"));
     const QString runtime = home + QStringLiteral("/.runtime");
     QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                       | QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     set("XDG_RUNTIME_DIR", runtime);
     QDir().mkpath(home + QStringLiteral("/.cache"));
     qunsetenv("GUEST_SCREEN_SETTINGS");

@@ -5,10 +5,10 @@
 #include "UtilsClock.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QTimeZone>
 
 ServiceLogSender::ServiceLogSender(QObject *parent)
     : QObject(parent)
@@ -39,12 +39,12 @@ ServiceLogSender::Labels ServiceLogSender::labels() const
 {
     if (m_labelSource)
         return m_labelSource();
-    return {{QStringLiteral("guest_id"), QString()}};
+    return { { QStringLiteral("guest_id"), QString() } };
 }
 
 ServiceLogSender::Endpoint ServiceLogSender::endpoint() const
 {
-    return m_endpointSource ? m_endpointSource() : Endpoint{};
+    return m_endpointSource ? m_endpointSource() : Endpoint {};
 }
 
 QByteArray ServiceLogSender::buildBody(const QList<LogEventPtr> &batch, const Labels &labels) const
@@ -55,22 +55,22 @@ QByteArray ServiceLogSender::buildBody(const QList<LogEventPtr> &batch, const La
     OrderedJson values = OrderedJson::array();
     for (const LogEventPtr &event : batch) {
         values.push_back(OrderedJson::array(
-            {std::to_string(event->timeMicros * 1000), event->message.toStdString()}));
+            { std::to_string(event->timeMicros * 1000), event->message.toStdString() }));
     }
     OrderedJson item;
     item["stream"] = std::move(stream);
     item["values"] = std::move(values);
     OrderedJson body;
-    body["streams"] = OrderedJson::array({std::move(item)});
+    body["streams"] = OrderedJson::array({ std::move(item) });
     return JsonText::dumpBytes(body);
 }
 
 QList<QPair<QByteArray, QByteArray>> ServiceLogSender::buildHeaders(const Endpoint &endpoint)
 {
     const QByteArray credential = (endpoint.user + QLatin1Char(':') + endpoint.password).toUtf8();
-    return {{"Content-Type", "application/json"},
-            {"X-Scope-OrgID", "guest-screen"},
-            {"Authorization", "Basic " + credential.toBase64()}};
+    return { { "Content-Type", "application/json" },
+             { "X-Scope-OrgID", "guest-screen" },
+             { "Authorization", "Basic " + credential.toBase64() } };
 }
 
 void ServiceLogSender::sendLogs()
@@ -131,8 +131,8 @@ void ServiceLogSender::onErrorLogSend(const QString &error)
 void ServiceLogSender::removeOldLogs()
 {
     const qint64 limit = UtilsClock::nowMicros() - kMaxAgeMicros;
-    const qsizetype removed = m_queue.removeIf(
-        [limit](const LogEventPtr &event) { return event->timeMicros < limit; });
+    const qsizetype removed
+        = m_queue.removeIf([limit](const LogEventPtr &event) { return event->timeMicros < limit; });
     if (removed > 0)
         logI(QStringLiteral("Удалено старых логов: %1").arg(removed));
 }
@@ -145,8 +145,8 @@ std::optional<qint64> ServiceLogSender::parseOldestAcceptableTimestamp(const QSt
     const QString stamp = match.hasMatch() ? match.captured(1) : QString();
     const QDateTime time = QDateTime::fromString(stamp, Qt::ISODate);
     if (!time.isValid()) {
-        logE(QStringLiteral("Ошибка парсинга времени из ошибки Loki: ") + QStringLiteral("invalid date [")
-             + stamp + QLatin1Char(']'));
+        logE(QStringLiteral("Ошибка парсинга времени из ошибки Loki: ")
+             + QStringLiteral("invalid date [") + stamp + QLatin1Char(']'));
         return std::nullopt;
     }
     return time.toMSecsSinceEpoch() * 1000;

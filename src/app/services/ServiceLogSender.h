@@ -48,7 +48,10 @@ public:
     // Where the labels come from ("guest_id", then the context's labels when present).
     void setLabelSource(std::function<Labels()> source) { m_labelSource = std::move(source); }
     // Where the endpoint comes from (settings in the program).
-    void setEndpointSource(std::function<Endpoint()> source) { m_endpointSource = std::move(source); }
+    void setEndpointSource(std::function<Endpoint()> source)
+    {
+        m_endpointSource = std::move(source);
+    }
     void setPeriodMs(int ms) { m_periodMs = ms; }
     void setTransferTimeoutMs(int ms) { m_transferTimeoutMs = ms; }
 

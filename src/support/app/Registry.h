@@ -27,12 +27,13 @@ public:
     {
         Entry entry;
         T *raw = object.get();
-        entry.holder = std::shared_ptr<void>(object.release(), [](void *p) {
-            delete static_cast<T *>(p);
-        });
+        entry.holder
+            = std::shared_ptr<void>(object.release(), [](void *p) { delete static_cast<T *>(p); });
         entry.object = raw;
         if (dispose)
-            entry.dispose = [dispose, raw] { dispose(*raw); };
+            entry.dispose = [dispose, raw] {
+                dispose(*raw);
+            };
         replace(typeid(T), std::move(entry));
         m_creationOrder.push_back(typeid(T));
     }
@@ -45,12 +46,13 @@ public:
         entry.lazy = [factory = std::move(factory), dispose](Entry &e) {
             std::unique_ptr<T> object = factory();
             T *raw = object.get();
-            e.holder = std::shared_ptr<void>(object.release(), [](void *p) {
-                delete static_cast<T *>(p);
-            });
+            e.holder = std::shared_ptr<void>(object.release(),
+                                             [](void *p) { delete static_cast<T *>(p); });
             e.object = raw;
             if (dispose)
-                e.dispose = [dispose, raw] { dispose(*raw); };
+                e.dispose = [dispose, raw] {
+                    dispose(*raw);
+                };
         };
         replace(typeid(T), std::move(entry));
     }
@@ -59,14 +61,13 @@ public:
     void registerFactory(std::type_identity_t<std::function<std::unique_ptr<T>(Args...)>> factory)
     {
         Entry entry;
-        entry.factory = std::make_shared<std::function<std::unique_ptr<T>(Args...)>>(
-            std::move(factory));
+        entry.factory
+            = std::make_shared<std::function<std::unique_ptr<T>(Args...)>>(std::move(factory));
         replace(typeid(T), std::move(entry));
     }
 
     // The singleton of T, made now if it is lazy and not yet made.
-    template<class T>
-    T &get()
+    template<class T> T &get()
     {
         Entry &entry = find(typeid(T));
         if (!entry.object) {
@@ -90,34 +91,27 @@ public:
     }
 
     // A new object of T from its factory, with the factory's parameters.
-    template<class T, class... Args>
-    std::unique_ptr<T> create(Args... args)
+    template<class T, class... Args> std::unique_ptr<T> create(Args... args)
     {
         Entry &entry = find(typeid(T));
-        auto factory = std::static_pointer_cast<std::function<std::unique_ptr<T>(Args...)>>(
-            entry.factory);
+        auto factory
+            = std::static_pointer_cast<std::function<std::unique_ptr<T>(Args...)>>(entry.factory);
         if (!factory)
             throw std::logic_error("Registry: " + std::string(typeid(T).name())
                                    + " has no factory");
         return (*factory)(std::forward<Args>(args)...);
     }
 
-    template<class T>
-    bool isRegistered() const
-    {
-        return m_entries.count(typeid(T)) > 0;
-    }
+    template<class T> bool isRegistered() const { return m_entries.count(typeid(T)) > 0; }
 
     // Whether a singleton of T exists now (a lazy one that was never looked up does not).
-    template<class T>
-    bool isCreated() const
+    template<class T> bool isCreated() const
     {
         auto it = m_entries.find(typeid(T));
         return it != m_entries.end() && it->second.object;
     }
 
-    template<class T>
-    void unregister()
+    template<class T> void unregister()
     {
         auto it = m_entries.find(typeid(T));
         if (it == m_entries.end())
@@ -150,8 +144,7 @@ private:
 };
 
 // Short form used across the program: di<ServiceAuth>().
-template<class T>
-T &di()
+template<class T> T &di()
 {
     return Registry::instance().get<T>();
 }

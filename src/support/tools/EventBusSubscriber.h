@@ -10,11 +10,13 @@ class ToolsEventBus;
 class EventBusSubscriber
 {
 public:
-    EventBusSubscriber(ToolsEventBus *bus, std::type_index type, std::function<void(const void *)> callback)
+    EventBusSubscriber(ToolsEventBus *bus, std::type_index type,
+                       std::function<void(const void *)> callback)
         : m_bus(bus)
         , m_type(type)
         , m_callback(std::move(callback))
-    {}
+    {
+    }
 
     std::type_index type() const { return m_type; }
     void deliver(const void *event) const { m_callback(event); }

@@ -5,6 +5,6 @@
 class ToolsDevice
 {
 public:
-    void lockScreenLandscape() {}
-    void setStatusBarDark() {}
+    void lockScreenLandscape() { }
+    void setStatusBarDark() { }
 };

@@ -29,8 +29,7 @@ public:
     // Delivered before post returns to every subscriber of exactly T, in subscription order.
     // The list is copied first: one added during delivery gets the next event, one removed
     // during delivery is still called this time.
-    template<class T>
-    void post(const T &event)
+    template<class T> void post(const T &event)
     {
         const std::type_index type(typeid(T));
         const std::vector<std::shared_ptr<EventBusSubscriber>> snapshot = m_subscribers;

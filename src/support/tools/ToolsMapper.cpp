@@ -22,8 +22,8 @@ QColor ToolsMapper::asColor(const QString &input)
     }
     if (!ok || !plainHex)
         throw std::invalid_argument("not a hexadecimal colour: " + input.toStdString());
-    return QColor::fromRgb(int((value >> 16) & 0xff), int((value >> 8) & 0xff),
-                           int(value & 0xff), int((value >> 24) & 0xff));
+    return QColor::fromRgb(int((value >> 16) & 0xff), int((value >> 8) & 0xff), int(value & 0xff),
+                           int((value >> 24) & 0xff));
 }
 
 std::optional<double> ToolsMapper::asDoubleNullable(const QJsonValue &value)
@@ -75,7 +75,7 @@ QString ToolsMapper::doubleToString(double x)
         if (digits.size() > 1)
             m += QLatin1Char('.') + digits.mid(1);
         return sign + m + QLatin1Char('e') + (exponent >= 0 ? QStringLiteral("+") : QString())
-               + QString::number(exponent);
+            + QString::number(exponent);
     }
     const int pointAt = exponent + 1; // digits before the point
     QString text;

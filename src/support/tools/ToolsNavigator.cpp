@@ -13,11 +13,10 @@ bool ToolsNavigator::pushWith(const QUrl &screen, const QVariantMap &properties,
     if (!m_navigator)
         return false;
     QVariant ok;
-    QMetaObject::invokeMethod(m_navigator, "pushScreen", Q_RETURN_ARG(QVariant, ok),
-                              Q_ARG(QVariant, QVariant(screen)),
-                              Q_ARG(QVariant, QVariant(properties)),
-                              Q_ARG(QVariant, QVariant(transition)),
-                              Q_ARG(QVariant, QVariant(routeName(screen))));
+    QMetaObject::invokeMethod(
+        m_navigator, "pushScreen", Q_RETURN_ARG(QVariant, ok), Q_ARG(QVariant, QVariant(screen)),
+        Q_ARG(QVariant, QVariant(properties)), Q_ARG(QVariant, QVariant(transition)),
+        Q_ARG(QVariant, QVariant(routeName(screen))));
     return ok.toBool();
 }
 

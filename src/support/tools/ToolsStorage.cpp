@@ -64,7 +64,7 @@ void ToolsStorage::init()
     if (!file.open(QIODevice::ReadOnly)) {
         problem = file.errorString();
     } else {
-        QJsonParseError error{};
+        QJsonParseError error {};
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
         if (error.error != QJsonParseError::NoError)
             problem = error.errorString();
@@ -76,8 +76,9 @@ void ToolsStorage::init()
     }
     if (!problem.isEmpty()) {
         if (Registry::instance().isRegistered<Logger>())
-            di<Logger>().errorTag(kTag, QStringLiteral("init[") + m_path + QStringLiteral("] ")
-                                            + problem + QStringLiteral(", starting empty"));
+            di<Logger>().errorTag(kTag,
+                                  QStringLiteral("init[") + m_path + QStringLiteral("] ") + problem
+                                      + QStringLiteral(", starting empty"));
         const QString aside = m_path + QStringLiteral(".corrupt");
         QFile::remove(aside);
         QFile::rename(m_path, aside);
@@ -158,13 +159,13 @@ void ToolsStorage::flush()
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (Registry::instance().isRegistered<Logger>())
-            di<Logger>().errorTag(kTag, QStringLiteral("save[") + m_path + QStringLiteral("] ")
-                                            + file.errorString());
+            di<Logger>().errorTag(
+                kTag, QStringLiteral("save[") + m_path + QStringLiteral("] ") + file.errorString());
         return;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(m_values).toJson(QJsonDocument::Compact));
     if (!file.commit() && Registry::instance().isRegistered<Logger>())
-        di<Logger>().errorTag(kTag, QStringLiteral("save[") + m_path + QStringLiteral("] ")
-                                        + file.errorString());
+        di<Logger>().errorTag(
+            kTag, QStringLiteral("save[") + m_path + QStringLiteral("] ") + file.errorString());
 }

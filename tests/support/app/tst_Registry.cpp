@@ -34,13 +34,15 @@ struct Widget
     Widget(int size, QString name)
         : size(size)
         , name(std::move(name))
-    {}
+    {
+    }
     int size;
     QString name;
 };
 
 struct Cyclic
-{};
+{
+};
 } // namespace
 
 class TestRegistry : public QObject
@@ -107,7 +109,7 @@ private slots:
         auto one = m_registry->create<Beta>();
         auto two = m_registry->create<Beta>();
         QVERIFY(one.get() != two.get());
-        QCOMPARE(g_journal, QStringList({"make Beta", "make Beta"}));
+        QCOMPARE(g_journal, QStringList({ "make Beta", "make Beta" }));
     }
 
     void resetDisposesNewestFirstWithCallbacks()
@@ -122,8 +124,9 @@ private slots:
         m_registry->get<Alpha>();
         g_journal.clear();
         m_registry->reset();
-        QCOMPARE(g_journal, QStringList({"dispose Alpha", "destroy Alpha", "dispose Beta",
-                                         "destroy Beta", "destroy Gamma"}));
+        QCOMPARE(g_journal,
+                 QStringList({ "dispose Alpha", "destroy Alpha", "dispose Beta", "destroy Beta",
+                               "destroy Gamma" }));
         QVERIFY(!m_registry->isRegistered<Alpha>());
     }
 
@@ -143,7 +146,7 @@ private slots:
             a->value = 7;
             return a;
         });
-        QCOMPARE(g_journal, QStringList({"make Alpha", "destroy Alpha"}));
+        QCOMPARE(g_journal, QStringList({ "make Alpha", "destroy Alpha" }));
         QCOMPARE(m_registry->get<Alpha>().value, 7);
     }
 

@@ -7,9 +7,11 @@ struct EventA
     int value = 0;
 };
 struct EventB
-{};
+{
+};
 struct EventDerived : EventA
-{};
+{
+};
 } // namespace
 
 class TestToolsEventBus : public QObject
@@ -21,27 +23,29 @@ private slots:
     {
         ToolsEventBus bus;
         QStringList journal;
-        auto a1 = bus.subscribe<EventA>([&](const EventA &e) { journal << QStringLiteral("a1:%1").arg(e.value); });
+        auto a1 = bus.subscribe<EventA>(
+            [&](const EventA &e) { journal << QStringLiteral("a1:%1").arg(e.value); });
         auto b = bus.subscribe<EventB>([&](const EventB &) { journal << QStringLiteral("b"); });
-        auto a2 = bus.subscribe<EventA>([&](const EventA &e) { journal << QStringLiteral("a2:%1").arg(e.value); });
-        bus.post(EventA{7});
-        QCOMPARE(journal, QStringList({"a1:7", "a2:7"}));
+        auto a2 = bus.subscribe<EventA>(
+            [&](const EventA &e) { journal << QStringLiteral("a2:%1").arg(e.value); });
+        bus.post(EventA { 7 });
+        QCOMPARE(journal, QStringList({ "a1:7", "a2:7" }));
         journal.clear();
         // A subclass event reaches only subscribers of the subclass itself.
-        bus.post(EventDerived{});
+        bus.post(EventDerived {});
         QVERIFY(journal.isEmpty());
-        bus.post(EventB{});
-        QCOMPARE(journal, QStringList({"b"}));
+        bus.post(EventB {});
+        QCOMPARE(journal, QStringList({ "b" }));
     }
 
     void eventWithoutSubscriberIsNotKept()
     {
         ToolsEventBus bus;
-        bus.post(EventA{1});
+        bus.post(EventA { 1 });
         int received = 0;
         auto s = bus.subscribe<EventA>([&](const EventA &) { ++received; });
         QCOMPARE(received, 0);
-        bus.post(EventA{2});
+        bus.post(EventA { 2 });
         QCOMPARE(received, 1);
     }
 
@@ -56,12 +60,13 @@ private slots:
             first->unsubscribe();
             second->unsubscribe();
         });
-        second = bus.subscribe<EventA>([&](const EventA &) { journal << QStringLiteral("second"); });
-        bus.post(EventA{});
+        second
+            = bus.subscribe<EventA>([&](const EventA &) { journal << QStringLiteral("second"); });
+        bus.post(EventA {});
         // Both were in the list when the post started.
-        QCOMPARE(journal, QStringList({"first", "second"}));
+        QCOMPARE(journal, QStringList({ "first", "second" }));
         journal.clear();
-        bus.post(EventA{});
+        bus.post(EventA {});
         QVERIFY(journal.isEmpty());
         QCOMPARE(bus.subscriberCount(), 0);
     }
@@ -74,12 +79,13 @@ private slots:
         auto s = bus.subscribe<EventA>([&](const EventA &e) {
             journal << QStringLiteral("early:%1").arg(e.value);
             if (!late)
-                late = bus.subscribe<EventA>([&](const EventA &e2) { journal << QStringLiteral("late:%1").arg(e2.value); });
+                late = bus.subscribe<EventA>(
+                    [&](const EventA &e2) { journal << QStringLiteral("late:%1").arg(e2.value); });
         });
-        bus.post(EventA{1});
-        QCOMPARE(journal, QStringList({"early:1"}));
-        bus.post(EventA{2});
-        QCOMPARE(journal, QStringList({"early:1", "early:2", "late:2"}));
+        bus.post(EventA { 1 });
+        QCOMPARE(journal, QStringList({ "early:1" }));
+        bus.post(EventA { 2 });
+        QCOMPARE(journal, QStringList({ "early:1", "early:2", "late:2" }));
     }
 
     void throwingCallbackStopsDeliveryAndReachesPoster()
@@ -88,7 +94,7 @@ private slots:
         int after = 0;
         auto s1 = bus.subscribe<EventA>([](const EventA &) { throw std::runtime_error("bad"); });
         auto s2 = bus.subscribe<EventA>([&](const EventA &) { ++after; });
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, bus.post(EventA{}));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, bus.post(EventA {}));
         QCOMPARE(after, 0);
     }
 

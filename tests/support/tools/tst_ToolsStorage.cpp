@@ -53,7 +53,8 @@ private slots:
         {
             ToolsStorage storage;
             storage.init();
-            storage.putString(QStringLiteral("ServiceTerminals.keyTerminalId"), QStringLiteral("id-1"));
+            storage.putString(QStringLiteral("ServiceTerminals.keyTerminalId"),
+                              QStringLiteral("id-1"));
             storage.putString(QStringLiteral("ServicePayloads.keyPayload"),
                               QStringLiteral("{\"a\": \"б\\n\"}"));
             storage.putString(QStringLiteral("empty"), QString());
@@ -64,11 +65,13 @@ private slots:
         } // written on destruction at the latest
         ToolsStorage storage;
         storage.init();
-        QCOMPARE(storage.getString(QStringLiteral("ServiceTerminals.keyTerminalId")), QStringLiteral("id-1"));
+        QCOMPARE(storage.getString(QStringLiteral("ServiceTerminals.keyTerminalId")),
+                 QStringLiteral("id-1"));
         QCOMPARE(storage.getString(QStringLiteral("ServicePayloads.keyPayload")),
                  QStringLiteral("{\"a\": \"б\\n\"}"));
         // An empty string is a stored value, not an absent one.
-        QCOMPARE(storage.getStringNullable(QStringLiteral("empty")), std::optional<QString>(QString()));
+        QCOMPARE(storage.getStringNullable(QStringLiteral("empty")),
+                 std::optional<QString>(QString()));
         QCOMPARE(storage.getBool(QStringLiteral("ServiceDebug.keyCachedLogsInFile")), true);
         QCOMPARE(storage.getBool(QStringLiteral("off")), false);
         QVERIFY(!storage.getStringNullable(QStringLiteral("gone")));
@@ -108,12 +111,10 @@ private slots:
         storage.putBool(QStringLiteral("B.flag"), true);
         storage.getBool(QStringLiteral("B.flag"));
         storage.getBool(QStringLiteral("B.flag"), false); // quiet
-        QCOMPARE(messages(), QStringList({"ToolsStorage putString[A.key]",
-                                          "ToolsStorage getString[A.key]",
-                                          "ToolsStorage getString[A.key]",
-                                          "ToolsStorage remove[A.key]",
-                                          "ToolsStorage putBool[B.flag]",
-                                          "ToolsStorage getBool[B.flag]"}));
+        QCOMPARE(messages(),
+                 QStringList({ "ToolsStorage putString[A.key]", "ToolsStorage getString[A.key]",
+                               "ToolsStorage getString[A.key]", "ToolsStorage remove[A.key]",
+                               "ToolsStorage putBool[B.flag]", "ToolsStorage getBool[B.flag]" }));
     }
 
     void corruptFileIsSetAsideAndStoreStartsEmpty_data()

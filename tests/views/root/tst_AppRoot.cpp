@@ -5,10 +5,10 @@
 #include "ToolsNavigator.h"
 #include "ToolsProgressIndicator.h"
 
-#include <QQmlApplicationEngine>
-#include <QQuickWindow>
 #include <QDir>
 #include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
 #include <QSet>
 #include <QTemporaryDir>
 

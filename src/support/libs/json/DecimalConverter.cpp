@@ -22,8 +22,8 @@ Decimal DecimalConverter::fromJson(const QJsonValue &value)
     case QJsonValue::String: {
         if (const std::optional<Decimal> parsed = Decimal::parse(value.toString()))
             return *parsed;
-        throw std::invalid_argument("not a decimal number: \"" + value.toString().left(64).toStdString()
-                                    + "\"");
+        throw std::invalid_argument("not a decimal number: \""
+                                    + value.toString().left(64).toStdString() + "\"");
     }
     case QJsonValue::Bool:
         throw std::invalid_argument(value.toBool() ? "not a decimal number: true"

@@ -9,12 +9,13 @@ class JsonReadError : public std::runtime_error
 {
 public:
     JsonReadError(const QString &path, const QString &reason)
-        : std::runtime_error(((path.isEmpty() ? QStringLiteral("$") : path) + QStringLiteral(": ")
-                              + reason)
-                                 .toStdString())
+        : std::runtime_error(
+            ((path.isEmpty() ? QStringLiteral("$") : path) + QStringLiteral(": ") + reason)
+                .toStdString())
         , m_path(path)
         , m_reason(reason)
-    {}
+    {
+    }
 
     const QString &path() const { return m_path; }
     const QString &reason() const { return m_reason; }

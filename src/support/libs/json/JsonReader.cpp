@@ -10,7 +10,8 @@
 JsonReader::JsonReader(const QJsonObject &object, QString path)
     : m_object(object)
     , m_path(std::move(path))
-{}
+{
+}
 
 JsonReader::JsonReader(const QJsonObject &object, const JsonReader *parent, QLatin1StringView key,
                        qsizetype index)
@@ -19,12 +20,14 @@ JsonReader::JsonReader(const QJsonObject &object, const JsonReader *parent, QLat
     , m_key(key)
     , m_index(index)
     , m_pathKnown(false)
-{}
+{
+}
 
 JsonReader::JsonReader(const JsonReader &other)
     : m_object(other.m_object)
     , m_path(other.path())
-{}
+{
+}
 
 JsonReader &JsonReader::operator=(const JsonReader &other)
 {
@@ -57,12 +60,12 @@ QJsonObject JsonReader::parseObject(const QByteArray &bytes)
 {
     if (bytes.trimmed().isEmpty())
         throw JsonReadError(QString(), QStringLiteral("empty body"));
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
-        throw JsonReadError(QString(), QStringLiteral("not JSON: %1 at offset %2")
-                                           .arg(error.errorString())
-                                           .arg(error.offset));
+        throw JsonReadError(
+            QString(),
+            QStringLiteral("not JSON: %1 at offset %2").arg(error.errorString()).arg(error.offset));
     if (!document.isObject())
         throw JsonReadError(QString(), QStringLiteral("expected an object, got a list"));
     return document.object();
@@ -182,8 +185,7 @@ namespace {
 // Plain decimal text of at most 18 digits ("-12.50", "+3", ".5", "1e-7"), read straight into
 // a 64-bit unscaled value. Anything else is left to Decimal::parse, which gives the same value
 // for these texts, only slower: prices and costs are read on every order update.
-template<class Char>
-std::optional<Decimal> smallDecimal(const Char *text, qsizetype size)
+template<class Char> std::optional<Decimal> smallDecimal(const Char *text, qsizetype size)
 {
     qsizetype i = 0;
     bool negative = false;

@@ -55,8 +55,7 @@ public:
     QJsonArray requiredRawList(QLatin1StringView key) const;
     std::optional<QJsonObject> rawObjectNullable(QLatin1StringView key) const;
 
-    template<class T, class Read>
-    T requiredObject(QLatin1StringView key, Read &&read) const
+    template<class T, class Read> T requiredObject(QLatin1StringView key, Read &&read) const
     {
         return read(JsonReader(requiredRawObject(key), this, key));
     }
@@ -73,8 +72,7 @@ public:
         return std::optional<T>(read(JsonReader(v.toObject(), this, key)));
     }
 
-    template<class T, class Read>
-    T object(QLatin1StringView key, Read &&read) const
+    template<class T, class Read> T object(QLatin1StringView key, Read &&read) const
     {
         const QJsonValue v = m_object.value(key);
         if (v.isUndefined() || v.isNull())
@@ -84,8 +82,7 @@ public:
         return read(JsonReader(v.toObject(), this, key));
     }
 
-    template<class T, class Read>
-    QList<T> objectList(QLatin1StringView key, Read &&read) const
+    template<class T, class Read> QList<T> objectList(QLatin1StringView key, Read &&read) const
     {
         QList<T> list;
         const QJsonValue v = m_object.value(key);

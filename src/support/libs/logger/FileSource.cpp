@@ -8,7 +8,8 @@
 
 FileSource::FileSource(QString path)
     : m_path(std::move(path))
-{}
+{
+}
 
 bool FileSource::isExist() const
 {

@@ -11,7 +11,8 @@ LimitedFileOutput::LimitedFileOutput(int maxLineLength, int maxRows, double remo
     : m_maxLineLength(maxLineLength)
     , m_maxRows(maxRows)
     , m_removePart(removePart)
-{}
+{
+}
 
 QString LimitedFileOutput::defaultFilePath()
 {

@@ -75,7 +75,7 @@ QString callerFromFunction(const char *prettyFunction)
 QString wrapMessage(const char *prettyFunction, const QString &message)
 {
     return QLatin1Char('[') + callerFromFunction(prettyFunction) + QStringLiteral("] ")
-           + LoggerTools::modifyLogMessage(message);
+        + LoggerTools::modifyLogMessage(message);
 }
 
 bool hasLogger()

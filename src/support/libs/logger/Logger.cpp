@@ -10,7 +10,8 @@
 Logger::Logger(std::vector<OutputSource> outputs)
     : m_outputs(std::move(outputs))
     , m_thread(QThread::currentThreadId())
-{}
+{
+}
 
 void Logger::log(LogLevel level, const QString &message, std::optional<QString> error)
 {
@@ -40,7 +41,7 @@ void Logger::write(const LogEventPtr &event)
         return;
     OutputEvent out;
     out.level = event->level;
-    out.lines = QStringList{m_printer.print(*event, UtilsClock::nowMicros())};
+    out.lines = QStringList { m_printer.print(*event, UtilsClock::nowMicros()) };
     out.origin = event;
     for (const OutputSource &source : m_outputs) {
         if (LogOutput *output = source())

@@ -31,8 +31,7 @@ void replay(std::shared_ptr<QStringList> texts, int index, std::function<void()>
 }
 } // namespace
 
-void LoggerSetup::registerLogger(bool saveToFile, int maxLineLength, int maxRows,
-                                 double removePart,
+void LoggerSetup::registerLogger(bool saveToFile, int maxLineLength, int maxRows, double removePart,
                                  std::vector<std::shared_ptr<LogOutput>> additional)
 {
     Registry &registry = Registry::instance();
@@ -55,9 +54,8 @@ void LoggerSetup::registerLogger(bool saveToFile, int maxLineLength, int maxRows
         std::weak_ptr<LogOutput> weak = output;
         sources.push_back([weak]() -> LogOutput * { return weak.lock().get(); });
     }
-    registry.registerLazySingleton<Logger>([sources = std::move(sources)] {
-        return std::make_unique<Logger>(sources);
-    });
+    registry.registerLazySingleton<Logger>(
+        [sources = std::move(sources)] { return std::make_unique<Logger>(sources); });
 }
 
 bool LoggerSetup::isFileOutputRegistered()

@@ -11,9 +11,7 @@
 class LoggerSetup
 {
 public:
-    static void registerLogger(bool saveToFile,
-                               int maxLineLength = 5000,
-                               int maxRows = 500,
+    static void registerLogger(bool saveToFile, int maxLineLength = 5000, int maxRows = 500,
                                double removePart = 0.2,
                                std::vector<std::shared_ptr<LogOutput>> additional = {});
 

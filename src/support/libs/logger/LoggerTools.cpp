@@ -12,7 +12,7 @@ QString LoggerTools::modifyLogMessage(const QString &message)
     for (const QString &entry : hideLogsWithThisText()) {
         if (lower.contains(entry.toLower()))
             return QStringLiteral("HIDED BY LoggerTools.collapseLogsWithThisText key[") + entry
-                   + QLatin1Char(']');
+                + QLatin1Char(']');
     }
     return message;
 }

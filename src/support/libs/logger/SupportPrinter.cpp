@@ -20,7 +20,7 @@ QString SupportPrinter::formatTime(qint64 micros)
 QString SupportPrinter::print(const LogEvent &event, qint64 nowMicros) const
 {
     QString text = formatTime(nowMicros) + QLatin1Char(' ') + logLevelLabel(event.level)
-                   + QLatin1Char(' ') + event.message;
+        + QLatin1Char(' ') + event.message;
     if (event.error)
         text += QStringLiteral("  ERROR: ") + *event.error;
     return text;

@@ -1,7 +1,7 @@
 #include "LimitedConsoleOutput.h"
 #include "Log.h"
-#include "Logger.h"
 #include "LogSenderOutput.h"
+#include "Logger.h"
 #include "LoggerSetup.h"
 #include "Registry.h"
 #include "ServiceLogSender.h"
@@ -103,10 +103,12 @@ private slots:
         m_sender = std::make_unique<ServiceLogSender>();
         const QUrl url = m_loki->url();
         m_sender->setEndpointSource([url] {
-            return ServiceLogSender::Endpoint{url, QStringLiteral("user"), QStringLiteral("pass123")};
+            return ServiceLogSender::Endpoint { url, QStringLiteral("user"),
+                                                QStringLiteral("pass123") };
         });
         m_sender->setLabelSource([] {
-            return ServiceLogSender::Labels{{QStringLiteral("guest_id"), QStringLiteral("g-1")}};
+            return ServiceLogSender::Labels { { QStringLiteral("guest_id"),
+                                                QStringLiteral("g-1") } };
         });
     }
 
@@ -122,9 +124,11 @@ private slots:
     void bodyAndHeadersAsTheStoreExpects()
     {
         m_sender->setLabelSource([] {
-            return ServiceLogSender::Labels{{QStringLiteral("guest_id"), QStringLiteral("g-1")},
-                                            {QStringLiteral("context_terminalID"), QStringLiteral("t-9")},
-                                            {QStringLiteral("context_orderNum"), QStringLiteral("42")}};
+            return ServiceLogSender::Labels {
+                { QStringLiteral("guest_id"), QStringLiteral("g-1") },
+                { QStringLiteral("context_terminalID"), QStringLiteral("t-9") },
+                { QStringLiteral("context_orderNum"), QStringLiteral("42") }
+            };
         });
         m_sender->addLog(makeEvent(QStringLiteral("[Foo.bar] x"), 1714557600123456));
         m_sender->addLog(makeEvent(QStringLiteral("ToolsStorage getString[k]"), 1714557600200000));
@@ -133,13 +137,17 @@ private slots:
         QVERIFY(finished.wait());
         QCOMPARE(m_loki->received.size(), 1);
         const Received &r = m_loki->received.first();
-        QCOMPARE(r.body,
-                 QByteArray("{\"streams\":[{\"stream\":{\"guest_id\":\"g-1\",\"context_terminalID\":\"t-9\","
-                            "\"context_orderNum\":\"42\"},\"values\":[[\"1714557600123456000\",\"[Foo.bar] x\"],"
-                            "[\"1714557600200000000\",\"ToolsStorage getString[k]\"]]}]}"));
+        QCOMPARE(
+            r.body,
+            QByteArray(
+                "{\"streams\":[{\"stream\":{\"guest_id\":\"g-1\",\"context_terminalID\":\"t-9\","
+                "\"context_orderNum\":\"42\"},\"values\":[[\"1714557600123456000\",\"[Foo.bar] "
+                "x\"],"
+                "[\"1714557600200000000\",\"ToolsStorage getString[k]\"]]}]}"));
         QCOMPARE(r.headers.value("content-type"), QByteArray("application/json"));
         QCOMPARE(r.headers.value("x-scope-orgid"), QByteArray("guest-screen"));
-        QCOMPARE(r.headers.value("authorization"), "Basic " + QByteArray("user:pass123").toBase64());
+        QCOMPARE(r.headers.value("authorization"),
+                 "Basic " + QByteArray("user:pass123").toBase64());
     }
 
     void acceptedBatchIsRemovedAndEventsAddedMeanwhileStay()
@@ -155,7 +163,7 @@ private slots:
         m_sender->sendLogs();
         QVERIFY(finished.wait());
         QCOMPARE(finished.first().first().toBool(), true);
-        QCOMPARE(messagesOf(m_sender->queue()), QStringList({"three", "four"}));
+        QCOMPARE(messagesOf(m_sender->queue()), QStringList({ "three", "four" }));
         QVERIFY(m_sender->isTimerActive()); // the next send is scheduled
     }
 
@@ -163,7 +171,9 @@ private slots:
     {
         const LogEventPtr sent = makeEvent(QStringLiteral("same"), kNow);
         m_sender->addLog(sent);
-        m_loki->onRequest = [this] { m_sender->addLog(makeEvent(QStringLiteral("same"), kNow)); };
+        m_loki->onRequest = [this] {
+            m_sender->addLog(makeEvent(QStringLiteral("same"), kNow));
+        };
         QSignalSpy finished(m_sender.get(), &ServiceLogSender::sendFinished);
         m_sender->sendLogs();
         QVERIFY(finished.wait());
@@ -173,26 +183,33 @@ private slots:
 
     void tooFarBehindRemovesOlderEvents()
     {
-        const qint64 cut = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch() * 1000;
+        const qint64 cut
+            = QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch() * 1000;
         m_sender->addLog(makeEvent(QStringLiteral("old"), cut - 1));
         m_sender->addLog(makeEvent(QStringLiteral("edge"), cut));
         m_sender->addLog(makeEvent(QStringLiteral("new"), cut + 1000));
         m_loki->answerStatus = QHttpServerResponder::StatusCode::BadRequest;
-        m_loki->answerBody = "entry for stream has timestamp too old: too far behind, oldest acceptable "
-                             "timestamp is: 2024-05-01T10:00:00Z";
+        m_loki->answerBody
+            = "entry for stream has timestamp too old: too far behind, oldest acceptable "
+              "timestamp is: 2024-05-01T10:00:00Z";
         QSignalSpy finished(m_sender.get(), &ServiceLogSender::sendFinished);
         m_sender->sendLogs();
         QVERIFY(finished.wait());
         QCOMPARE(finished.first().first().toBool(), false);
         QStringList queued = messagesOf(m_sender->queue());
-        QCOMPARE(queued, QStringList({"edge", "new"}));
+        QCOMPARE(queued, QStringList({ "edge", "new" }));
         const QStringList lines = logMessages();
-        QVERIFY(lines.at(lines.size() - 3).startsWith(
-            QStringLiteral("[ServiceLogSender.onErrorLogSend] Ошибка при отправке логов в loki [Ошибка отправки логов код(400) [entry")));
-        QCOMPARE(lines.at(lines.size() - 2),
-                 QStringLiteral("[ServiceLogSender.onErrorLogSend] Удаляем старые логи из-за ошибки таймстемпов"));
-        QCOMPARE(lines.last(), QStringLiteral("[ServiceLogSender.removeLogsOlderThanAcceptableTime] "
-                                              "Удалено 1 логов старше 2024-05-01 10:00:00.000Z"));
+        QVERIFY(
+            lines.at(lines.size() - 3)
+                .startsWith(QStringLiteral("[ServiceLogSender.onErrorLogSend] Ошибка при отправке "
+                                           "логов в loki [Ошибка отправки логов код(400) [entry")));
+        QCOMPARE(
+            lines.at(lines.size() - 2),
+            QStringLiteral(
+                "[ServiceLogSender.onErrorLogSend] Удаляем старые логи из-за ошибки таймстемпов"));
+        QCOMPARE(lines.last(),
+                 QStringLiteral("[ServiceLogSender.removeLogsOlderThanAcceptableTime] "
+                                "Удалено 1 логов старше 2024-05-01 10:00:00.000Z"));
     }
 
     void otherRejectionsRemoveNothing_data()
@@ -201,7 +218,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("400 plain") << 400 << QByteArray("bad labels");
         QTest::newRow("500 naming the phrase") << 500 << QByteArray("too far behind");
-        QTest::newRow("400 unparsable time") << 400 << QByteArray("too far behind, oldest acceptable timestamp is: 2024-13-99T99");
+        QTest::newRow("400 unparsable time")
+            << 400 << QByteArray("too far behind, oldest acceptable timestamp is: 2024-13-99T99");
     }
 
     void otherRejectionsRemoveNothing()
@@ -226,10 +244,14 @@ private slots:
         m_sender->sendLogs();
         QVERIFY(finished.wait());
         const QJsonArray values = QJsonDocument::fromJson(m_loki->received.first().body)
-                                      .object()["streams"].toArray()[0].toObject()["values"].toArray();
+                                      .object()["streams"]
+                                      .toArray()[0]
+                                      .toObject()["values"]
+                                      .toArray();
         QCOMPARE(values.size(), 1);
         QCOMPARE(values[0].toArray()[1].toString(), QStringLiteral("fresh"));
-        QVERIFY(logMessages().contains(QStringLiteral("[ServiceLogSender.removeOldLogs] Удалено старых логов: 1")));
+        QVERIFY(logMessages().contains(
+            QStringLiteral("[ServiceLogSender.removeOldLogs] Удалено старых логов: 1")));
     }
 
     void outageKeepsEverythingAndRecovers()
@@ -242,9 +264,12 @@ private slots:
         const QUrl good = m_loki->url();
         QUrl target = good;
         target.setPort(deadPort);
-        m_sender->setEndpointSource([&target] { return ServiceLogSender::Endpoint{target, {}, {}}; });
-        setupSupportDI({std::make_shared<LogSenderOutput>()});
-        Registry::instance().registerSingleton<ServiceLogSender>(std::unique_ptr<ServiceLogSender>(m_sender.release()));
+        m_sender->setEndpointSource([&target] {
+            return ServiceLogSender::Endpoint { target, {}, {} };
+        });
+        setupSupportDI({ std::make_shared<LogSenderOutput>() });
+        Registry::instance().registerSingleton<ServiceLogSender>(
+            std::unique_ptr<ServiceLogSender>(m_sender.release()));
         ServiceLogSender &sender = di<ServiceLogSender>();
         sender.addLog(makeEvent(QStringLiteral("kept"), kNow));
         QSignalSpy finished(&sender, &ServiceLogSender::sendFinished);
@@ -254,7 +279,8 @@ private slots:
         // The failure line itself is queued for the next send.
         QCOMPARE(sender.queue().size(), 2);
         QCOMPARE(sender.queue().first()->message, QStringLiteral("kept"));
-        QVERIFY(sender.queue().last()->message.startsWith(QStringLiteral("[ServiceLogSender.onErrorLogSend] Ошибка при отправке логов в loki [")));
+        QVERIFY(sender.queue().last()->message.startsWith(QStringLiteral(
+            "[ServiceLogSender.onErrorLogSend] Ошибка при отправке логов в loki [")));
 
         target = good;
         sender.setPeriodMs(10);
@@ -276,12 +302,14 @@ private slots:
 
     void loggerOutputQueuesTheWrappedMessage()
     {
-        setupSupportDI({std::make_shared<LogSenderOutput>()});
-        Registry::instance().registerSingleton<ServiceLogSender>(std::unique_ptr<ServiceLogSender>(m_sender.release()));
+        setupSupportDI({ std::make_shared<LogSenderOutput>() });
+        Registry::instance().registerSingleton<ServiceLogSender>(
+            std::unique_ptr<ServiceLogSender>(m_sender.release()));
         logI(QStringLiteral("hello"));
         di<Logger>().infoTag(QStringLiteral("AMQP"), QStringLiteral("up"));
         QCOMPARE(messagesOf(di<ServiceLogSender>().queue()),
-                 QStringList({"[TestServiceLogSender.loggerOutputQueuesTheWrappedMessage] hello", "AMQP up"}));
+                 QStringList({ "[TestServiceLogSender.loggerOutputQueuesTheWrappedMessage] hello",
+                               "AMQP up" }));
         QCOMPARE(di<ServiceLogSender>().queue().first()->timeMicros, kNow);
     }
 

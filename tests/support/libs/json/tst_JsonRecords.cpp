@@ -58,7 +58,8 @@ private slots:
         QTest::newRow("text") << QJsonValue("12.50") << "12.5";
         QTest::newRow("negative text") << QJsonValue("-0.05") << "-0.05";
         QTest::newRow("exponent text") << QJsonValue("1.5e3") << "1500";
-        QTest::newRow("large integer") << QJsonValue(qint64(9007199254740993LL)) << "9007199254740993";
+        QTest::newRow("large integer")
+            << QJsonValue(qint64(9007199254740993LL)) << "9007199254740993";
         QTest::newRow("1e308") << QJsonValue(1e308) << "1" + QString(308, QLatin1Char('0'));
     }
 
@@ -76,8 +77,8 @@ private slots:
         QTest::newRow("words") << QJsonValue("abc");
         QTest::newRow("empty text") << QJsonValue("");
         QTest::newRow("boolean") << QJsonValue(true);
-        QTest::newRow("list") << QJsonValue(QJsonArray{1});
-        QTest::newRow("object") << QJsonValue(QJsonObject{{"a", 1}});
+        QTest::newRow("list") << QJsonValue(QJsonArray { 1 });
+        QTest::newRow("object") << QJsonValue(QJsonObject { { "a", 1 } });
     }
 
     void decimalConverterRejects()
@@ -105,28 +106,34 @@ private slots:
         QTest::addColumn<qint64>("value");
         QTest::newRow("12.9") << QByteArray("{\"v\": 12.9}") << qint64(12);
         QTest::newRow("-12.9") << QByteArray("{\"v\": -12.9}") << qint64(-12);
-        QTest::newRow("large") << QByteArray("{\"v\": 9007199254740993}") << qint64(9007199254740993LL);
+        QTest::newRow("large") << QByteArray("{\"v\": 9007199254740993}")
+                               << qint64(9007199254740993LL);
     }
 
     void wholeNumbersAreCutTowardZero()
     {
         QFETCH(QByteArray, json);
         QFETCH(qint64, value);
-        QCOMPARE(JsonReader(QJsonDocument::fromJson(json).object()).wholeNumber(QLatin1String("v")), value);
+        QCOMPARE(JsonReader(QJsonDocument::fromJson(json).object()).wholeNumber(QLatin1String("v")),
+                 value);
     }
 
     void wrongTypesNameTheirPath_data()
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("path");
-        QTest::newRow("string") << QByteArray("{\"items\": [{\"name\": 1}]}") << "root.items[0].name";
-        QTest::newRow("nested object") << QByteArray("{\"items\": [{}, {\"inner\": \"x\"}]}")
-                                       << "root.items[1].inner";
+        QTest::newRow("string") << QByteArray("{\"items\": [{\"name\": 1}]}")
+                                << "root.items[0].name";
+        QTest::newRow("nested object")
+            << QByteArray("{\"items\": [{}, {\"inner\": \"x\"}]}") << "root.items[1].inner";
         QTest::newRow("list element") << QByteArray("{\"items\": [{}, 5]}") << "root.items[1]";
         QTest::newRow("list itself") << QByteArray("{\"items\": {}}") << "root.items";
-        QTest::newRow("decimal") << QByteArray("{\"items\": [{\"cost\": \"1,5\"}]}") << "root.items[0].cost";
-        QTest::newRow("strings") << QByteArray("{\"items\": [{\"tags\": [\"a\", 2]}]}") << "root.items[0].tags[1]";
-        QTest::newRow("whole out of range") << QByteArray("{\"items\": [{\"n\": 1e300}]}") << "root.items[0].n";
+        QTest::newRow("decimal") << QByteArray("{\"items\": [{\"cost\": \"1,5\"}]}")
+                                 << "root.items[0].cost";
+        QTest::newRow("strings") << QByteArray("{\"items\": [{\"tags\": [\"a\", 2]}]}")
+                                 << "root.items[0].tags[1]";
+        QTest::newRow("whole out of range")
+            << QByteArray("{\"items\": [{\"n\": 1e300}]}") << "root.items[0].n";
     }
 
     void wrongTypesNameTheirPath()
@@ -137,7 +144,8 @@ private slots:
         try {
             reader.objectList<int>(QLatin1String("items"), [](const JsonReader &item) {
                 item.string(QLatin1String("name"));
-                item.objectNullable<int>(QLatin1String("inner"), [](const JsonReader &) { return 0; });
+                item.objectNullable<int>(QLatin1String("inner"),
+                                         [](const JsonReader &) { return 0; });
                 item.decimal(QLatin1String("cost"));
                 item.stringList(QLatin1String("tags"));
                 item.wholeNumber(QLatin1String("n"));
@@ -146,7 +154,8 @@ private slots:
             QFAIL("the read should have failed");
         } catch (const JsonReadError &error) {
             QCOMPARE(error.path(), path);
-            QVERIFY2(error.text().startsWith(path + QStringLiteral(": ")), qPrintable(error.text()));
+            QVERIFY2(error.text().startsWith(path + QStringLiteral(": ")),
+                     qPrintable(error.text()));
         }
     }
 
@@ -158,7 +167,7 @@ private slots:
         QTest::newRow("list") << QByteArray("[]");
         QTest::newRow("broken") << QByteArray("{\"a\":");
         QTest::newRow("not utf-8") << QByteArray("{\"a\": \"\xff\xfe\"");
-        QTest::newRow("deep nesting") << QByteArray(100000, '[') ;
+        QTest::newRow("deep nesting") << QByteArray(100000, '[');
     }
 
     void parseObjectRejectsWhatIsNotAnObject()
@@ -186,11 +195,13 @@ private slots:
         OrderedJson j;
         j["zeta"] = 1;
         j["alpha"] = JsonText::str(QStringLiteral("Привет \"мир\"\n"));
-        j["list"] = JsonText::strings({QStringLiteral("b"), QStringLiteral("a")});
+        j["list"] = JsonText::strings({ QStringLiteral("b"), QStringLiteral("a") });
         j["half"] = 0.5;
         j["whole"] = 2.0;
         QCOMPARE(JsonText::dump(j),
-                 QString::fromUtf8("{\"zeta\":1,\"alpha\":\"Привет \\\"мир\\\"\\n\",\"list\":[\"b\",\"a\"],\"half\":0.5,\"whole\":2.0}"));
+                 QString::fromUtf8(
+                     "{\"zeta\":1,\"alpha\":\"Привет "
+                     "\\\"мир\\\"\\n\",\"list\":[\"b\",\"a\"],\"half\":0.5,\"whole\":2.0}"));
     }
 };
 

@@ -37,7 +37,9 @@ public:
     void failing() { logE(QStringLiteral("boom"), QStringLiteral("disk full")); }
     void fromLambda()
     {
-        auto f = [] { logD(QStringLiteral("inside")); };
+        auto f = [] {
+            logD(QStringLiteral("inside"));
+        };
         f();
     }
 };
@@ -81,14 +83,14 @@ private slots:
     {
         QTest::addColumn<qint64>("micros");
         QTest::addColumn<QString>("text");
-        QTest::newRow("microseconds") << localMicros(2024, 5, 1, 10, 0, 0, 123, 456)
-                                      << "2024-05-01 10:00:00.123456";
-        QTest::newRow("no microseconds") << localMicros(2024, 5, 1, 10, 0, 0, 123, 0)
-                                         << "2024-05-01 10:00:00.123";
-        QTest::newRow("padded fields") << localMicros(2024, 1, 2, 3, 4, 5, 6, 7)
-                                       << "2024-01-02 03:04:05.006007";
-        QTest::newRow("zero milliseconds") << localMicros(2024, 12, 31, 23, 59, 59, 0, 0)
-                                           << "2024-12-31 23:59:59.000";
+        QTest::newRow("microseconds")
+            << localMicros(2024, 5, 1, 10, 0, 0, 123, 456) << "2024-05-01 10:00:00.123456";
+        QTest::newRow("no microseconds")
+            << localMicros(2024, 5, 1, 10, 0, 0, 123, 0) << "2024-05-01 10:00:00.123";
+        QTest::newRow("padded fields")
+            << localMicros(2024, 1, 2, 3, 4, 5, 6, 7) << "2024-01-02 03:04:05.006007";
+        QTest::newRow("zero milliseconds")
+            << localMicros(2024, 12, 31, 23, 59, 59, 0, 0) << "2024-12-31 23:59:59.000";
     }
 
     void timeFormat()
@@ -116,19 +118,27 @@ private slots:
     {
         QTest::addColumn<QString>("function");
         QTest::addColumn<QString>("caller");
-        QTest::newRow("method") << "void Foo::bar(const QString&)" << "Foo.bar";
-        QTest::newRow("namespaced") << "QString ns::inner::Foo::bar(int) const" << "Foo.bar";
+        QTest::newRow("method") << "void Foo::bar(const QString&)"
+                                << "Foo.bar";
+        QTest::newRow("namespaced") << "QString ns::inner::Foo::bar(int) const"
+                                    << "Foo.bar";
         QTest::newRow("static") << "static void ServiceRabbit::onMessage(QByteArray)"
                                 << "ServiceRabbit.onMessage";
-        QTest::newRow("lambda") << "Foo::fromLambda()::<lambda()>" << "Foo.fromLambda";
-        QTest::newRow("lambda in method with return type")
-            << "void Foo::run()::<lambda(int)>" << "Foo.run";
-        QTest::newRow("free function") << "int main(int, char**)" << "main";
+        QTest::newRow("lambda") << "Foo::fromLambda()::<lambda()>"
+                                << "Foo.fromLambda";
+        QTest::newRow("lambda in method with return type") << "void Foo::run()::<lambda(int)>"
+                                                           << "Foo.run";
+        QTest::newRow("free function") << "int main(int, char**)"
+                                       << "main";
         QTest::newRow("template return type")
-            << "std::map<int, std::function<void (int)> > Foo::make()" << "Foo.make";
-        QTest::newRow("template class") << "void Holder<int>::put(int)" << "Holder<int>.put";
-        QTest::newRow("constructor") << "Foo::Foo()" << "Foo.Foo";
-        QTest::newRow("call operator") << "void Foo::operator()()" << "Foo.operator()";
+            << "std::map<int, std::function<void (int)> > Foo::make()"
+            << "Foo.make";
+        QTest::newRow("template class") << "void Holder<int>::put(int)"
+                                        << "Holder<int>.put";
+        QTest::newRow("constructor") << "Foo::Foo()"
+                                     << "Foo.Foo";
+        QTest::newRow("call operator") << "void Foo::operator()()"
+                                       << "Foo.operator()";
     }
 
     void caller()
@@ -144,7 +154,7 @@ private slots:
         Foo().bar(QStringLiteral("x"));
         const QList<OutputEvent> events = di<LimitedConsoleOutput>().getCash();
         QCOMPARE(events.size(), 1);
-        QCOMPARE(events[0].lines, QStringList{"2024-05-01 10:00:00.123456 [I] [Foo.bar] x"});
+        QCOMPARE(events[0].lines, QStringList { "2024-05-01 10:00:00.123456 [I] [Foo.bar] x" });
         QCOMPARE(events[0].origin->message, QStringLiteral("[Foo.bar] x"));
         QCOMPARE(events[0].origin->timeMicros, m_now);
     }
@@ -154,9 +164,10 @@ private slots:
         setupSupportDI({});
         Foo().failing();
         Foo().fromLambda();
-        QCOMPARE(bufferLines(),
-                 QStringList({"2024-05-01 10:00:00.123456 [E] [Foo.failing] boom  ERROR: disk full",
-                              "2024-05-01 10:00:00.123456 [D] [Foo.fromLambda] inside"}));
+        QCOMPARE(
+            bufferLines(),
+            QStringList({ "2024-05-01 10:00:00.123456 [E] [Foo.failing] boom  ERROR: disk full",
+                          "2024-05-01 10:00:00.123456 [D] [Foo.fromLambda] inside" }));
     }
 
     void taggedAndPlainLinesHaveNoCaller()
@@ -166,9 +177,9 @@ private slots:
         di<Logger>().errorTag(QStringLiteral("AMQP"), QStringLiteral("down"));
         di<Logger>().debug(QStringLiteral("plain"));
         QCOMPARE(bufferLines(),
-                 QStringList({"2024-05-01 10:00:00.123456 [I] ToolsStorage getString[k]",
-                              "2024-05-01 10:00:00.123456 [E] AMQP down",
-                              "2024-05-01 10:00:00.123456 [D] plain"}));
+                 QStringList({ "2024-05-01 10:00:00.123456 [I] ToolsStorage getString[k]",
+                               "2024-05-01 10:00:00.123456 [E] AMQP down",
+                               "2024-05-01 10:00:00.123456 [D] plain" }));
     }
 
     void hiddenTextsReplaceTheWholeMessage()
@@ -179,12 +190,11 @@ private slots:
         di<Logger>().infoTag(QStringLiteral("tag"), QStringLiteral("secret too"));
         Foo().bar(QStringLiteral("plain"));
         QCOMPARE(bufferLines(),
-                 QStringList(
-                     {"2024-05-01 10:00:00.123456 [I] [Foo.bar] HIDED BY "
-                      "LoggerTools.collapseLogsWithThisText key[Secret]",
-                      "2024-05-01 10:00:00.123456 [I] HIDED BY "
-                      "LoggerTools.collapseLogsWithThisText key[Secret]",
-                      "2024-05-01 10:00:00.123456 [I] [Foo.bar] plain"}));
+                 QStringList({ "2024-05-01 10:00:00.123456 [I] [Foo.bar] HIDED BY "
+                               "LoggerTools.collapseLogsWithThisText key[Secret]",
+                               "2024-05-01 10:00:00.123456 [I] HIDED BY "
+                               "LoggerTools.collapseLogsWithThisText key[Secret]",
+                               "2024-05-01 10:00:00.123456 [I] [Foo.bar] plain" }));
     }
 
     void loggingWithoutLoggerIsDropped()
@@ -199,9 +209,9 @@ private slots:
     {
         LimitedConsoleOutput buffer;
         for (int i = 1; i <= 1000; ++i)
-            buffer.output(OutputEvent{LogLevel::Info, {QString::number(i)}, nullptr});
+            buffer.output(OutputEvent { LogLevel::Info, { QString::number(i) }, nullptr });
         QCOMPARE(buffer.getCash().size(), 1000);
-        buffer.output(OutputEvent{LogLevel::Info, {QStringLiteral("1001")}, nullptr});
+        buffer.output(OutputEvent { LogLevel::Info, { QStringLiteral("1001") }, nullptr });
         const QList<OutputEvent> events = buffer.getCash();
         QCOMPARE(events.size(), 900);
         QCOMPARE(events.first().lines.first(), QStringLiteral("102"));
@@ -212,10 +222,11 @@ private slots:
     {
         LimitedFileOutput output;
         for (int i = 1; i <= 500; ++i)
-            output.output(OutputEvent{LogLevel::Info, {QStringLiteral("row %1").arg(i)}, nullptr});
+            output.output(
+                OutputEvent { LogLevel::Info, { QStringLiteral("row %1").arg(i) }, nullptr });
         QVERIFY(output.fileSource());
         QCOMPARE(output.fileSource()->readLines().size(), 500);
-        output.output(OutputEvent{LogLevel::Info, {QStringLiteral("row 501")}, nullptr});
+        output.output(OutputEvent { LogLevel::Info, { QStringLiteral("row 501") }, nullptr });
         const QStringList lines = output.fileSource()->readLines();
         QCOMPARE(lines.size(), 400);
         QCOMPARE(lines.first(), QStringLiteral("row 102"));
@@ -233,9 +244,9 @@ private slots:
                 file.write(QStringLiteral("old %1\n").arg(i).toUtf8());
         }
         LimitedFileOutput output;
-        output.output(OutputEvent{LogLevel::Info, {QStringLiteral("new 1")}, nullptr});
+        output.output(OutputEvent { LogLevel::Info, { QStringLiteral("new 1") }, nullptr });
         QCOMPARE(output.fileSource()->rows, 500);
-        output.output(OutputEvent{LogLevel::Info, {QStringLiteral("new 2")}, nullptr});
+        output.output(OutputEvent { LogLevel::Info, { QStringLiteral("new 2") }, nullptr });
         const QStringList lines = output.fileSource()->readLines();
         QCOMPARE(lines.size(), 400);
         QCOMPARE(lines.last(), QStringLiteral("new 2"));
@@ -245,9 +256,10 @@ private slots:
     {
         LimitedFileOutput output(5000, 10, 0.2);
         for (int i = 0; i < 10; ++i)
-            output.output(OutputEvent{LogLevel::Info, {QStringLiteral("a%1\nb%1").arg(i)}, nullptr});
+            output.output(
+                OutputEvent { LogLevel::Info, { QStringLiteral("a%1\nb%1").arg(i) }, nullptr });
         QCOMPARE(output.fileSource()->readLines().size(), 20);
-        output.output(OutputEvent{LogLevel::Info, {QStringLiteral("last")}, nullptr});
+        output.output(OutputEvent { LogLevel::Info, { QStringLiteral("last") }, nullptr });
         const QStringList lines = output.fileSource()->readLines();
         QCOMPARE(lines.size(), 8);
         QCOMPARE(lines.last(), QStringLiteral("last"));
@@ -283,7 +295,8 @@ private slots:
     void unwritableDocumentsFolderLeavesFileOutOnly()
     {
         // The documents folder is a plain file: it can never become a folder.
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString documents
+            = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         QDir(documents).removeRecursively();
         QFile blocker(documents);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -313,7 +326,7 @@ private slots:
     void updateLoggerReplaysBufferAndKeepsFurtherOutputs()
     {
         auto shipping = std::make_shared<RecordingOutput>();
-        setupSupportDI({shipping});
+        setupSupportDI({ shipping });
         di<Logger>().info(QStringLiteral("first"));
         di<Logger>().info(QStringLiteral("second"));
         QCOMPARE(shipping->events.size(), 2);
@@ -325,8 +338,9 @@ private slots:
         QVERIFY(LoggerSetup::isFileOutputRegistered());
         const QStringList replayed = bufferLines();
         QCOMPARE(replayed,
-                 QStringList({"2024-05-01 10:00:00.124456 [I] 2024-05-01 10:00:00.123456 [I] first",
-                              "2024-05-01 10:00:00.124456 [I] 2024-05-01 10:00:00.123456 [I] second"}));
+                 QStringList(
+                     { "2024-05-01 10:00:00.124456 [I] 2024-05-01 10:00:00.123456 [I] first",
+                       "2024-05-01 10:00:00.124456 [I] 2024-05-01 10:00:00.123456 [I] second" }));
         QCOMPARE(di<LimitedFileOutput>().fileSource()->readLines(), replayed);
         // Log shipping still sees every line, the replay included.
         QCOMPARE(shipping->events.size(), 4);
