@@ -13,7 +13,7 @@ PACKAGES=(
     librabbitmq-dev amqp-tools rabbitmq-server libqrencode-dev libzint-dev qtkeychain-qt6-dev
     libboost-dev nlohmann-json3-dev
     xvfb xauth fonts-roboto fonts-paratype fonts-dejavu-core dbus gnome-keyring libsecret-1-0 libgl1-mesa-dri
-    imagemagick zbar-tools curl
+    imagemagick zbar-tools curl clang-format
 )
 
 missing=()
