@@ -1,6 +1,7 @@
 #include "PlumeExtensions.h"
 #include "PlumeLinks.h"
 #include "Registry.h"
+#include "ScreenTestSupport.h"
 #include "ServicePlumeBaseUrl.h"
 #include "ServicePlumeBuildConfig.h"
 #include "ServicePlumeDesign.h"
@@ -331,21 +332,8 @@ private slots:
     {
         QFETCH(QByteArray, config);
         QFETCH(QString, expected);
-        setupSupportDI({});
-        Registry &registry = Registry::instance();
-        registry.registerLazySingleton<ServicePlumeBuildConfig>(
-            [] { return std::make_unique<ServicePlumeBuildConfig>(); });
-        registry.registerLazySingleton<ServicePlumeBaseUrl>(
-            [] { return std::make_unique<ServicePlumeBaseUrl>(); });
-        registry.registerLazySingleton<ServicePlumeDesign>([] {
-            auto design = std::make_unique<ServicePlumeDesign>();
-            design->setUseDefaultConfigSource([] { return false; });
-            return design;
-        });
-        BuildConfig build;
-        build.generalConfig.designConfig
-            = DesignConfig::fromJson(JsonReader(JsonReader::parseObject(config)));
-        di<ServicePlumeBuildConfig>().setBuildConfig(build);
+        ScreenTest::registerDesignServices(QString());
+        ScreenTest::setDesign(config);
         QCOMPARE(PlumeExtensions::toUpperCaseIfDefault(QStringLiteral("Заказ")), expected);
     }
 };
