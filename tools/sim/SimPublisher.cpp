@@ -48,21 +48,21 @@ bool isNotFound(const amqp_rpc_reply_t &reply)
 }
 
 // One connection, closed and freed on every way out.
-class Connection
+class BrokerConnection
 {
 public:
-    Connection()
+    BrokerConnection()
         : m_state(amqp_new_connection())
     {
     }
-    ~Connection()
+    ~BrokerConnection()
     {
         if (m_open)
             amqp_connection_close(m_state, AMQP_REPLY_SUCCESS);
         amqp_destroy_connection(m_state);
     }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
+    BrokerConnection(const BrokerConnection &) = delete;
+    BrokerConnection &operator=(const BrokerConnection &) = delete;
 
     amqp_connection_state_t state() const { return m_state; }
     void setOpen(bool open) { m_open = open; }
@@ -90,7 +90,7 @@ amqp_bytes_t view(const QByteArray &data)
 QString SimPublisher::publishBlocking(const SimBrokerAccess &access, const QString &exchange,
                                       const QString &routingKey, const QByteArray &body)
 {
-    Connection connection;
+    BrokerConnection connection;
     amqp_connection_state_t conn = connection.state();
     amqp_socket_t *socket = amqp_tcp_socket_new(conn);
     if (!socket)

@@ -8,6 +8,7 @@
 #include "AppContext.h"
 #include "Log.h"
 #include "LogMask.h"
+#include "LogText.h"
 #include "RabbitMessage.h"
 #include "Registry.h"
 #include "RequestFailure.h"
@@ -23,24 +24,13 @@ namespace {
 
 constexpr qint64 kMicrosPerSecond = 1'000'000;
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-QString orNull(const std::optional<QString> &value)
-{
-    return value ? *value : QStringLiteral("null");
-}
+using LogText::boolOrNull;
+using LogText::boolText;
+using LogText::orNull;
 
 QString textOrNull(const std::optional<IsoDateTime> &value)
 {
     return value ? value->toString() : QStringLiteral("null");
-}
-
-QString boolOrNull(const std::optional<bool> &value)
-{
-    return value ? boolText(*value) : QStringLiteral("null");
 }
 
 ServiceConnectionHealth &health()

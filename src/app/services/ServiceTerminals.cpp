@@ -8,6 +8,7 @@
 #include "JsonReader.h"
 #include "Log.h"
 #include "LogMask.h"
+#include "LogText.h"
 #include "Registry.h"
 #include "Request.h"
 #include "RequestFailure.h"
@@ -47,17 +48,8 @@ QString isoOrNull(const std::optional<IsoDateTime> &value)
     return value ? value->toIso8601() : QStringLiteral("null");
 }
 
-QString orNull(const std::optional<QString> &value)
-{
-    return value ? *value : QStringLiteral("null");
-}
-
-QString boolOrNull(const std::optional<bool> &value)
-{
-    if (!value)
-        return QStringLiteral("null");
-    return *value ? QStringLiteral("true") : QStringLiteral("false");
-}
+using LogText::boolOrNull;
+using LogText::orNull;
 
 // The error a failed request ends with: its API error, else its network error, else its
 // other error, else an ApiUnknownError with the given message.

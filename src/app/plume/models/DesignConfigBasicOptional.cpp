@@ -1,10 +1,8 @@
 #include "DesignConfigBasicOptional.h"
 
 namespace {
-using ColorRow = DesignConfigBasicOptional::ColorRow;
-
 // RRGGBB: the built-in value, then the light and dark presets.
-const ColorRow kColors[] = {
+const DesignConfigBasicOptional::ColorRow kBasicColors[] = {
     { "plain_1", 0xFFFFFF, 0xFEFEFE, 0x000000 },   { "plain_2", 0x000000, 0x000000, 0xFFFFFF },
     { "basic_1", 0xF8F8F8, 0xF8F8F8, 0x202020 },   { "basic_2", 0xD8D8D8, 0xD8D8D8, 0x646464 },
     { "basic_3", 0x101010, 0x101010, 0xF8F8F8 },   { "dark_1", 0x606060, 0x606060, 0x606060 },
@@ -28,7 +26,7 @@ const QStringList &DesignConfigBasicOptional::kStyleKeys()
 
 const QStringList &DesignConfigBasicOptional::kColorKeys()
 {
-    static const QStringList keys = keysOf(kColors);
+    static const QStringList keys = keysOf(kBasicColors);
     return keys;
 }
 
@@ -55,16 +53,16 @@ const QHash<QString, TextStyle> &DesignConfigBasicOptional::builtInStyles()
 
 const QHash<QString, QColor> &DesignConfigBasicOptional::builtInColors()
 {
-    static const QHash<QString, QColor> colors = builtInColorsOf(kColors);
+    static const QHash<QString, QColor> colors = builtInColorsOf(kBasicColors);
     return colors;
 }
 
 DesignConfigBasicOptional DesignConfigBasicOptional::light()
 {
-    return preset(kColors, &ColorRow::light);
+    return preset(kBasicColors, &ColorRow::light);
 }
 
 DesignConfigBasicOptional DesignConfigBasicOptional::dark()
 {
-    return preset(kColors, &ColorRow::dark);
+    return preset(kBasicColors, &ColorRow::dark);
 }

@@ -1,10 +1,8 @@
 #include "DesignConfigClassicOptional.h"
 
 namespace {
-using ColorRow = DesignConfigClassicOptional::ColorRow;
-
 // RRGGBB: the built-in value, then the light and dark presets.
-const ColorRow kColors[] = {
+const DesignConfigClassicOptional::ColorRow kClassicColors[] = {
     { "basic_1", 0xF8F8F8, 0x080808, 0xF8F8F8 },   { "basic_2", 0xD8D8D8, 0x303030, 0xD8D8D8 },
     { "basic_3", 0x080808, 0xF8F8F8, 0x080808 },   { "dark_1", 0x808080, 0x808080, 0x808080 },
     { "dark_2", 0x686868, 0x686868, 0x686868 },    { "superdark", 0x303030, 0xD8D8D8, 0x303030 },
@@ -26,7 +24,7 @@ const QStringList &DesignConfigClassicOptional::kStyleKeys()
 
 const QStringList &DesignConfigClassicOptional::kColorKeys()
 {
-    static const QStringList keys = keysOf(kColors);
+    static const QStringList keys = keysOf(kClassicColors);
     return keys;
 }
 
@@ -55,16 +53,16 @@ const QHash<QString, TextStyle> &DesignConfigClassicOptional::builtInStyles()
 
 const QHash<QString, QColor> &DesignConfigClassicOptional::builtInColors()
 {
-    static const QHash<QString, QColor> colors = builtInColorsOf(kColors);
+    static const QHash<QString, QColor> colors = builtInColorsOf(kClassicColors);
     return colors;
 }
 
 DesignConfigClassicOptional DesignConfigClassicOptional::light()
 {
-    return preset(kColors, &ColorRow::light);
+    return preset(kClassicColors, &ColorRow::light);
 }
 
 DesignConfigClassicOptional DesignConfigClassicOptional::dark()
 {
-    return preset(kColors, &ColorRow::dark);
+    return preset(kClassicColors, &ColorRow::dark);
 }

@@ -1,10 +1,8 @@
 #include "DesignConfigModernOptional.h"
 
 namespace {
-using ColorRow = DesignConfigModernOptional::ColorRow;
-
 // RRGGBB: the built-in value, then the light and dark presets.
-const ColorRow kColors[] = {
+const DesignConfigModernOptional::ColorRow kModernColors[] = {
     { "basic_1", 0xF0F0F0, 0xF0F0F0, 0x202020 },  { "basic_2", 0xD0D0D0, 0xD0D0D0, 0xD0D0D0 },
     { "basic_3", 0x202020, 0x202020, 0xF0F0F0 },  { "plain_1", 0x000000, 0x000000, 0xFFFFFF },
     { "general", 0xFF6060, 0xFF6060, 0x490606 },  { "secondary", 0xFFDC60, 0xFFDC60, 0xCB552A },
@@ -25,7 +23,7 @@ const QStringList &DesignConfigModernOptional::kStyleKeys()
 
 const QStringList &DesignConfigModernOptional::kColorKeys()
 {
-    static const QStringList keys = keysOf(kColors);
+    static const QStringList keys = keysOf(kModernColors);
     return keys;
 }
 
@@ -50,16 +48,16 @@ const QHash<QString, TextStyle> &DesignConfigModernOptional::builtInStyles()
 
 const QHash<QString, QColor> &DesignConfigModernOptional::builtInColors()
 {
-    static const QHash<QString, QColor> colors = builtInColorsOf(kColors);
+    static const QHash<QString, QColor> colors = builtInColorsOf(kModernColors);
     return colors;
 }
 
 DesignConfigModernOptional DesignConfigModernOptional::light()
 {
-    return preset(kColors, &ColorRow::light);
+    return preset(kModernColors, &ColorRow::light);
 }
 
 DesignConfigModernOptional DesignConfigModernOptional::dark()
 {
-    return preset(kColors, &ColorRow::dark);
+    return preset(kModernColors, &ColorRow::dark);
 }
