@@ -1,18 +1,13 @@
 // Prints p50 and p99 of the time from ServiceAppContext::setContext to the next swapped
 // frame of the home screen, over 100 updates for each order size. Target: p99 under 16 ms
 // at 50 lines.
-#include "AppAssetsPath.h"
 #include "AppContext.h"
-#include "AppSupport.h"
 #include "GsQmlPlugins.h"
 #include "HomeViewModel.h"
 #include "Registry.h"
+#include "ScreenTestSupport.h"
 #include "ServiceAppContext.h"
 #include "ServiceDisplayScale.h"
-#include "ServicePlumeBaseUrl.h"
-#include "ServicePlumeBuildConfig.h"
-#include "ServicePlumeDesign.h"
-#include "SupportDI.h"
 #include "WidgetsDI.h"
 
 #include <QElapsedTimer>
@@ -84,19 +79,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
 
-    AppAssetsPath::setOverride(QStringLiteral(GS_BENCH_ASSETS_DIR));
-    setupSupportDI({});
-    AppSupport::init();
+    ScreenTest::registerDesignServices(QStringLiteral(GS_BENCH_ASSETS_DIR));
     Registry &registry = Registry::instance();
-    registry.registerLazySingleton<ServicePlumeBuildConfig>(
-        [] { return std::make_unique<ServicePlumeBuildConfig>(); });
-    registry.registerLazySingleton<ServicePlumeBaseUrl>(
-        [] { return std::make_unique<ServicePlumeBaseUrl>(); });
-    registry.registerLazySingleton<ServicePlumeDesign>([] {
-        auto design = std::make_unique<ServicePlumeDesign>();
-        design->setUseDefaultConfigSource([] { return false; });
-        return design;
-    });
     registry.registerLazySingleton<ServiceAppContext>(
         [] { return std::make_unique<ServiceAppContext>(); });
     registry.registerLazySingleton<ServiceDisplayScale>(
