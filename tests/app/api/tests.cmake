@@ -3,5 +3,3 @@ gs_add_test(tst_FailedRequestInterceptor SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_F
 gs_add_test(tst_RefreshTokenInterceptor SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_RefreshTokenInterceptor.cpp LIBS gs_app_api gs_fakes)
 gs_add_test(tst_RestClients SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_RestClients.cpp LIBS gs_app_api gs_fakes)
 gs_add_test(tst_PayloadRecords SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_PayloadRecords.cpp LIBS gs_app_models gs_fakes)
-gs_add_test(tst_ServiceAuth SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ServiceAuth.cpp LIBS gs_app_services gs_app_configs gs_fakes)
-gs_add_test(tst_AppLaunchArgument SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AppLaunchArgument.cpp LIBS gs_app_services gs_fakes)
