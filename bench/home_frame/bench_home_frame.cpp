@@ -3,12 +3,9 @@
 // at 50 lines.
 #include "AppContext.h"
 #include "GsQmlPlugins.h"
-#include "HomeViewModel.h"
-#include "Registry.h"
-#include "ScreenTestSupport.h"
 #include "ServiceAppContext.h"
 #include "ServiceDisplayScale.h"
-#include "WidgetsDI.h"
+#include "ViewTestSupport.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -79,20 +76,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
 
-    ScreenTest::registerDesignServices(QStringLiteral(GS_BENCH_ASSETS_DIR));
-    Registry &registry = Registry::instance();
-    registry.registerLazySingleton<ServiceAppContext>(
-        [] { return std::make_unique<ServiceAppContext>(); });
-    registry.registerLazySingleton<ServiceDisplayScale>(
-        [] { return std::make_unique<ServiceDisplayScale>(); });
-    WidgetsDI::setup();
-    HomeViewModel::setStepsOverride([] {
-        HomeViewModel::Steps steps;
-        steps.hasPayload = [] {
-            return false;
-        };
-        return steps;
-    });
+    ScreenTest::registerHomeServices(QStringLiteral(GS_BENCH_ASSETS_DIR));
 
     std::printf("bench_home_frame: setContext -> next frame, 1024x768, offscreen software\n");
     for (const int lines : { 10, 50, 200 }) {
@@ -149,6 +133,6 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         delete root;
     }
-    Registry::instance().reset();
+    ScreenTest::resetViewServices();
     return 0;
 }

@@ -51,11 +51,24 @@ inline void setPreset(const QString &preset, const QString &theme = QStringLiter
     setDesign(QStringLiteral(R"({"preset":"%1","color_theme":"%2"})").arg(preset, theme).toUtf8());
 }
 
+// The messages logged so far in this test process, oldest first.
 inline QStringList logMessages()
 {
     QStringList list;
     for (const OutputEvent &event : di<LimitedConsoleOutput>().getCash())
         list << event.origin->message;
+    return list;
+}
+
+// Of the events logged at error level: the printed line (level label and message) when
+// `printed`, else the bare message.
+inline QStringList loggedErrors(bool printed)
+{
+    QStringList list;
+    for (const OutputEvent &event : di<LimitedConsoleOutput>().getCash()) {
+        if (event.lines.first().contains(QLatin1String("[E]")))
+            list << (printed ? event.lines.first() : event.origin->message);
+    }
     return list;
 }
 

@@ -7,14 +7,29 @@
 
 namespace {
 
-bool readPort(const QString &text, int *port, bool allowZero)
+// A port number into `port`; else `message` names the setting and the text.
+bool readPort(const QString &setting, const QString &text, int *port, bool allowZero,
+              QString *message)
 {
     bool ok = false;
     const int value = text.toInt(&ok);
-    if (!ok || value < (allowZero ? 0 : 1) || value > 65535)
+    if (!ok || value < (allowZero ? 0 : 1) || value > 65535) {
+        *message = setting + QStringLiteral(": not a port: ") + text;
         return false;
+    }
     *port = value;
     return true;
+}
+
+// The option when given, else the environment variable when set, else `fallback`.
+QString optionOrEnvironment(const QCommandLineParser &parser, const QCommandLineOption &option,
+                            const char *variable, const QString &fallback)
+{
+    if (parser.isSet(option))
+        return parser.value(option);
+    if (!qEnvironmentVariableIsEmpty(variable))
+        return qEnvironmentVariable(variable);
+    return fallback;
 }
 
 } // namespace
@@ -148,41 +163,31 @@ std::optional<SimOptions> SimOptions::parse(const QStringList &arguments, QStrin
         return std::nullopt;
     }
     int value = 0;
-    if (!readPort(parser.value(port), &value, true)) {
-        *message = QStringLiteral("--port: not a port: ") + parser.value(port);
+    if (!readPort(QStringLiteral("--port"), parser.value(port), &value, true, message))
         return std::nullopt;
-    }
     o.server.port = quint16(value);
     o.server.publicUrl = parser.value(publicUrl);
     while (o.server.publicUrl.endsWith(QLatin1Char('/')))
         o.server.publicUrl.chop(1);
 
-    o.server.broker.host = parser.isSet(amqpHost)     ? parser.value(amqpHost)
-        : qEnvironmentVariableIsEmpty("GS_AMQP_HOST") ? o.server.broker.host
-                                                      : qEnvironmentVariable("GS_AMQP_HOST");
-    const QString brokerPort = parser.isSet(amqpPort) ? parser.value(amqpPort)
-        : qEnvironmentVariableIsEmpty("GS_AMQP_PORT") ? QString::number(o.server.broker.port)
-                                                      : qEnvironmentVariable("GS_AMQP_PORT");
-    if (!readPort(brokerPort, &o.server.broker.port, false)) {
-        *message = QStringLiteral("broker port: not a port: ") + brokerPort;
+    o.server.broker.host
+        = optionOrEnvironment(parser, amqpHost, "GS_AMQP_HOST", o.server.broker.host);
+    const QString brokerPort = optionOrEnvironment(parser, amqpPort, "GS_AMQP_PORT",
+                                                   QString::number(o.server.broker.port));
+    if (!readPort(QStringLiteral("broker port"), brokerPort, &o.server.broker.port, false, message))
         return std::nullopt;
-    }
     o.server.broker.user = parser.value(amqpUser);
-    o.server.broker.password = parser.isSet(amqpPassword) ? parser.value(amqpPassword)
-        : qEnvironmentVariableIsEmpty("GS_AMQP_PASSWORD")
-        ? o.server.broker.password
-        : qEnvironmentVariable("GS_AMQP_PASSWORD");
+    o.server.broker.password
+        = optionOrEnvironment(parser, amqpPassword, "GS_AMQP_PASSWORD", o.server.broker.password);
     o.server.broker.vhost = parser.value(amqpVhost);
     if (parser.isSet(noRelay)) {
         o.server.brokerProxyPort = -1;
-    } else if (!readPort(parser.value(relayPort), &o.server.brokerProxyPort, true)) {
-        *message = QStringLiteral("--broker-relay-port: not a port: ") + parser.value(relayPort);
+    } else if (!readPort(QStringLiteral("--broker-relay-port"), parser.value(relayPort),
+                         &o.server.brokerProxyPort, true, message)) {
         return std::nullopt;
     }
-    if (parser.isSet(authPassword))
-        o.server.authPassword = parser.value(authPassword);
-    else if (!qEnvironmentVariableIsEmpty("GS_SIM_AUTH_PASSWORD"))
-        o.server.authPassword = qEnvironmentVariable("GS_SIM_AUTH_PASSWORD");
+    o.server.authPassword
+        = optionOrEnvironment(parser, authPassword, "GS_SIM_AUTH_PASSWORD", o.server.authPassword);
     if (parser.isSet(loop) && parser.isSet(once)) {
         *message = QStringLiteral("--loop and --once exclude each other");
         return std::nullopt;

@@ -6,7 +6,9 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
-// Writes JSON that a record holds unread (raw objects, lists and values) in the records' form.
+// Writes JSON that a record holds unread (raw objects, lists and values) in the records' form:
+// null and absent become null, whole numbers stay whole. The design layer writes its loose
+// values through it too.
 class JsonRaw
 {
 public:

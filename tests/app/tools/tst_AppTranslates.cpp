@@ -2,6 +2,7 @@
 #include "AppTranslates.h"
 #include "BuildConfig.h"
 #include "Registry.h"
+#include "ScreenTestSupport.h"
 #include "ServicePlumeBaseUrl.h"
 #include "ServicePlumeBuildConfig.h"
 #include "ServicePlumeDesign.h"
@@ -24,21 +25,7 @@ class TestAppTranslates : public QObject
     }
 
 private slots:
-    void init()
-    {
-        setupSupportDI({});
-        AppSupport::init();
-        Registry &registry = Registry::instance();
-        registry.registerLazySingleton<ServicePlumeBuildConfig>(
-            [] { return std::make_unique<ServicePlumeBuildConfig>(); });
-        registry.registerLazySingleton<ServicePlumeDesign>([] {
-            auto design = std::make_unique<ServicePlumeDesign>();
-            design->setUseDefaultConfigSource([] { return false; });
-            return design;
-        });
-        registry.registerLazySingleton<ServicePlumeBaseUrl>(
-            [] { return std::make_unique<ServicePlumeBaseUrl>(); });
-    }
+    void init() { ScreenTest::registerDesignServices(QString()); }
 
     void cleanup()
     {

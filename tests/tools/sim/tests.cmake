@@ -12,6 +12,7 @@ set(GS_SIM_AMQP_DIR ${CMAKE_CURRENT_LIST_DIR}/../../app/services/amqp)
 gs_add_test(tst_SimBroker
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_SimBroker.cpp
         ${GS_SIM_AMQP_DIR}/AmqpTestBroker.cpp ${GS_SIM_AMQP_DIR}/AmqpTestBroker.h
+        ${GS_SIM_AMQP_DIR}/AmqpRawConnection.cpp ${GS_SIM_AMQP_DIR}/AmqpRawConnection.h
     LIBS gs_sim_core gs_app_services gs_fakes Qt6::Network
     LABELS amqp
     TIMEOUT 120)

@@ -1,24 +1,12 @@
 #pragma once
 
-#include "AppAssetsPath.h"
 #include "AppContext.h"
-#include "AppTranslates.h"
-#include "BuildConfig.h"
-#include "HomeViewModel.h"
-#include "LimitedConsoleOutput.h"
 #include "QmlTestWindow.h"
-#include "Registry.h"
-#include "ScreenTestSupport.h"
-#include "ServiceAppContext.h"
-#include "ServiceDisplayScale.h"
-#include "ServicePlumeBuildConfig.h"
-#include "ServicePlumeDesign.h"
-#include "WidgetsDI.h"
+#include "ViewTestSupport.h"
 
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
-#include <memory>
 
 // What the home and order tests share: the services behind the screens, the design set by
 // variant, order fixtures, and QML made from text in a shown window.
@@ -26,41 +14,21 @@ namespace HomeTestEnv {
 
 inline void setUp()
 {
-    ScreenTest::registerDesignServices(QStringLiteral(GS_TEST_ASSETS_DIR));
-    Registry &registry = Registry::instance();
-    registry.registerLazySingleton<ServiceAppContext>(
-        [] { return std::make_unique<ServiceAppContext>(); });
-    registry.registerLazySingleton<ServiceDisplayScale>(
-        [] { return std::make_unique<ServiceDisplayScale>(); });
-    WidgetsDI::setup();
-    // No network in these tests: the connection sequence stops at "no payload".
-    HomeViewModel::setStepsOverride([] {
-        HomeViewModel::Steps steps;
-        steps.hasPayload = [] {
-            return false;
-        };
-        return steps;
-    });
+    ScreenTest::registerHomeServices(QStringLiteral(GS_TEST_ASSETS_DIR));
 }
 
 inline void tearDown()
 {
-    HomeViewModel::setStepsOverride({});
-    AppTranslates::setUpperCaseSource({});
-    Registry::instance().reset();
-    AppAssetsPath::setOverride(QString());
+    ScreenTest::resetViewServices();
 }
 
 using ScreenTest::logMessages;
 using ScreenTest::setPreset;
 
+// The printed lines (level label and message) logged at error level.
 inline QStringList errorLines()
 {
-    QStringList list;
-    for (const OutputEvent &event : di<LimitedConsoleOutput>().getCash())
-        if (event.lines.first().contains(QLatin1String("[E]")))
-            list << event.lines.first();
-    return list;
+    return ScreenTest::loggedErrors(true);
 }
 
 // Order fixtures.

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "AppAssetsPath.h"
-#include "LimitedConsoleOutput.h"
 #include "QmlTestWindow.h"
-#include "Registry.h"
-#include "ScreenTestSupport.h"
-#include "WidgetsDI.h"
+#include "ViewTestSupport.h"
 
 #include <QStringList>
 
@@ -20,27 +16,22 @@ inline QString sourceAssets()
 
 inline void setUp(const QString &assetsDir = sourceAssets())
 {
-    ScreenTest::registerDesignServices(assetsDir);
-    WidgetsDI::setup();
+    ScreenTest::registerKitServices(assetsDir);
 }
 
 inline void tearDown()
 {
-    Registry::instance().reset();
-    AppAssetsPath::setOverride(QString());
+    ScreenTest::resetViewServices();
 }
 
 using ScreenTest::logMessages;
 using ScreenTest::setDesign;
 using ScreenTest::setPreset;
 
+// The messages logged at error level.
 inline QStringList errorLines()
 {
-    QStringList list;
-    for (const OutputEvent &event : di<LimitedConsoleOutput>().getCash())
-        if (event.lines.first().contains(QLatin1String("[E]")))
-            list << event.origin->message;
-    return list;
+    return ScreenTest::loggedErrors(false);
 }
 
 using Window = QmlTestWindow;

@@ -1,5 +1,6 @@
 #include "BuildConfig.h"
 
+#include "JsonRaw.h"
 #include "PlumeJson.h"
 
 using namespace Qt::StringLiterals;
@@ -29,7 +30,7 @@ OrderedJson BuildConfig::toJson() const
     for (const Localization &localization : localizations)
         list.push_back(localization.toJson());
     json["localizations"] = std::move(list);
-    json["texts_model"] = PlumeJson::fromQtObject(textsModel);
+    json["texts_model"] = JsonRaw::toOrdered(textsModel);
     return json;
 }
 

@@ -1,12 +1,12 @@
 #include "PlumeJson.h"
 
 #include "ColorConverterNullable.h"
+#include "JsonRaw.h"
 #include "JsonReadError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <QVariant>
 
 namespace {
 // Keys of the design record whose values are credentials of other systems.
@@ -31,42 +31,6 @@ void mask(OrderedJson &json)
     }
 }
 } // namespace
-
-OrderedJson PlumeJson::fromQt(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return nullptr;
-    case QJsonValue::Bool:
-        return value.toBool();
-    case QJsonValue::Double: {
-        const QVariant variant = value.toVariant();
-        if (variant.typeId() == QMetaType::LongLong)
-            return variant.toLongLong();
-        return value.toDouble();
-    }
-    case QJsonValue::String:
-        return JsonText::str(value.toString());
-    case QJsonValue::Array: {
-        OrderedJson array = OrderedJson::array();
-        for (const QJsonValue &element : value.toArray())
-            array.push_back(fromQt(element));
-        return array;
-    }
-    case QJsonValue::Object:
-        return fromQtObject(value.toObject());
-    }
-    return nullptr;
-}
-
-OrderedJson PlumeJson::fromQtObject(const QJsonObject &object)
-{
-    OrderedJson json = OrderedJson::object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        json[it.key().toStdString()] = fromQt(it.value());
-    return json;
-}
 
 QJsonValue PlumeJson::toQt(const OrderedJson &json)
 {
@@ -148,5 +112,5 @@ void PlumeJson::putNumber(OrderedJson &json, const char *key, const std::optiona
 void PlumeJson::putLoose(OrderedJson &json, const char *key, const QJsonValue &value)
 {
     if (isSet(value))
-        json[key] = fromQt(value);
+        json[key] = JsonRaw::toOrdered(value);
 }

@@ -15,9 +15,6 @@
 class PlumeJson
 {
 public:
-    // Null and absent become null; whole numbers stay whole numbers.
-    static OrderedJson fromQt(const QJsonValue &value);
-    static OrderedJson fromQtObject(const QJsonObject &object);
     // Through the JSON text, so the result shares nothing with the source.
     static QJsonValue toQt(const OrderedJson &json);
     // Throws JsonReadError when the value is not an object.

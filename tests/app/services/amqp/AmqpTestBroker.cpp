@@ -1,5 +1,8 @@
 #include "AmqpTestBroker.h"
 
+#include "AmqpRawConnection.h"
+#include "AmqpTopology.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -46,6 +49,33 @@ int AmqpTestBroker::deadPort()
 QString AmqpTestBroker::uniqueName(const QString &prefix)
 {
     return prefix + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString AmqpTestBroker::newExchangeName(const QString &component)
+{
+    return AmqpTopology::exchangeName(QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                      component);
+}
+
+QString AmqpTestBroker::unreachable()
+{
+    AmqpRawConnection raw;
+    if (raw.open(host(), port()))
+        return {};
+    return QStringLiteral("No RabbitMQ at %1:%2 (%3); start it as the test script does, or set "
+                          "GS_AMQP_HOST/GS_AMQP_PORT")
+        .arg(host())
+        .arg(port())
+        .arg(raw.lastError());
+}
+
+QString AmqpTestBroker::publish(const QString &exchange, const QString &routingKey,
+                                const QByteArray &body)
+{
+    AmqpRawConnection raw;
+    if (!raw.open(host(), port()) || !raw.publish(exchange, routingKey, body))
+        return raw.lastError();
+    return {};
 }
 
 bool AmqpTestBroker::ctlAvailable()

@@ -18,6 +18,14 @@ public:
     // A port on 127.0.0.1 where nothing listens.
     static int deadPort();
     static QString uniqueName(const QString &prefix);
+    // The guest screen's exchange for a screen no other test uses.
+    static QString newExchangeName(const QString &component);
+
+    // Empty when the broker answers; else what to do about it.
+    static QString unreachable();
+    // Publishes on a connection of its own; empty, or what went wrong.
+    static QString publish(const QString &exchange, const QString &routingKey,
+                           const QByteArray &body);
 
     // rabbitmqctl, when the broker is local and the tool is installed.
     static bool ctlAvailable();

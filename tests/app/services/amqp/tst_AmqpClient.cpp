@@ -104,8 +104,7 @@ std::shared_ptr<QList<AmqpError>> recordErrors(AmqpClient &client)
 
 QString newExchangeName()
 {
-    return AmqpTopology::exchangeName(QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                      kComponent);
+    return AmqpTestBroker::newExchangeName(kComponent);
 }
 
 QJsonObject rowWhere(const QJsonArray &rows, const QString &key, const QString &value)
@@ -167,13 +166,8 @@ private:
 void TestAmqpClient::initTestCase()
 {
     AmqpLogCapture::install();
-    AmqpRawConnection raw;
-    QVERIFY2(raw.open(AmqpTestBroker::host(), AmqpTestBroker::port()),
-             qPrintable(QStringLiteral("No RabbitMQ at %1:%2 (%3); start it as the test script "
-                                       "does, or set GS_AMQP_HOST/GS_AMQP_PORT")
-                            .arg(AmqpTestBroker::host())
-                            .arg(AmqpTestBroker::port())
-                            .arg(raw.lastError())));
+    const QString unreachable = AmqpTestBroker::unreachable();
+    QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable));
 }
 
 void TestAmqpClient::init()
@@ -202,9 +196,8 @@ void TestAmqpClient::consumeOn(AmqpClient &client, const QString &exchange,
 void TestAmqpClient::publish(const QString &exchange, const QString &routingKey,
                              const QByteArray &body)
 {
-    AmqpRawConnection raw;
-    QVERIFY2(raw.open(AmqpTestBroker::host(), AmqpTestBroker::port()), qPrintable(raw.lastError()));
-    QVERIFY2(raw.publish(exchange, routingKey, body), qPrintable(raw.lastError()));
+    const QString error = AmqpTestBroker::publish(exchange, routingKey, body);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void TestAmqpClient::consumesFromTheGuestScreenExchange()

@@ -5,7 +5,6 @@
 #include "AmqpClient.h"
 #include "AmqpConsumer.h"
 #include "AmqpLogCapture.h"
-#include "AmqpRawConnection.h"
 #include "AmqpService.h"
 #include "AmqpTestBroker.h"
 #include "AmqpTestProxy.h"
@@ -79,8 +78,7 @@ std::shared_ptr<Listener> installListener(const QString &exchange = QString())
 
 QString newExchangeName()
 {
-    return AmqpTopology::exchangeName(QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                      kComponent);
+    return AmqpTestBroker::newExchangeName(kComponent);
 }
 
 QString requestedLine(int clientHash, int attempt, int budget)
@@ -118,9 +116,8 @@ QStringList seriesLines()
 
 void publish(const QString &exchange, const QByteArray &body)
 {
-    AmqpRawConnection raw;
-    QVERIFY2(raw.open(AmqpTestBroker::host(), AmqpTestBroker::port()), qPrintable(raw.lastError()));
-    QVERIFY2(raw.publish(exchange, exchange, body), qPrintable(raw.lastError()));
+    const QString error = AmqpTestBroker::publish(exchange, exchange, body);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 AmqpServiceTimings fastTimings(int reconnectDelayMs, int seriesPauseMs)
@@ -161,13 +158,8 @@ private slots:
 void TestAmqpService::initTestCase()
 {
     AmqpLogCapture::install();
-    AmqpRawConnection raw;
-    QVERIFY2(raw.open(AmqpTestBroker::host(), AmqpTestBroker::port()),
-             qPrintable(QStringLiteral("No RabbitMQ at %1:%2 (%3); start it as the test script "
-                                       "does, or set GS_AMQP_HOST/GS_AMQP_PORT")
-                            .arg(AmqpTestBroker::host())
-                            .arg(AmqpTestBroker::port())
-                            .arg(raw.lastError())));
+    const QString unreachable = AmqpTestBroker::unreachable();
+    QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable));
 }
 
 void TestAmqpService::init()

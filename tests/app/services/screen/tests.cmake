@@ -1,14 +1,11 @@
 gs_add_test(tst_ServiceDisplayScale
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ServiceDisplayScale.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/ScreenTestLog.h
     LIBS gs_app_services)
 gs_add_test(tst_ServiceAssets
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ServiceAssets.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/ScreenTestLog.h
     LIBS gs_app_services)
 gs_add_test(tst_ServiceDishImages
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ServiceDishImages.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/ScreenTestLog.h
             ${CMAKE_CURRENT_LIST_DIR}/DishImageTestServer.h
     LIBS gs_app_services gs_fakes)
 gs_add_test(tst_DishImageProvider

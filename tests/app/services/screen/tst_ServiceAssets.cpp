@@ -4,7 +4,7 @@
 #include "ErrorReporter.h"
 #include "EventDesignUpdate.h"
 #include "Registry.h"
-#include "ScreenTestLog.h"
+#include "ScreenTestSupport.h"
 #include "ServiceAssets.h"
 #include "ServicePlumeBaseUrl.h"
 #include "ServicePlumeBuildConfig.h"
@@ -57,7 +57,7 @@ class TestServiceAssets : public QObject
 
     static bool logged(const QString &text)
     {
-        const QStringList messages = loggedMessages();
+        const QStringList messages = ScreenTest::logMessages();
         return std::any_of(messages.begin(), messages.end(),
                            [&](const QString &m) { return m.endsWith(text); });
     }
@@ -78,21 +78,11 @@ private slots:
         QDir().mkpath(assetsDir());
         AppAssetsPath::setOverride({});
         qputenv(AppAssetsPath::kEnvVariable, assetsDir().toLocal8Bit());
-        setupSupportDI({});
-        AppSupport::init();
+        ScreenTest::registerDesignServices(QString());
         Registry &registry = Registry::instance();
         auto reporter = std::make_unique<FakeReporter>();
         m_reporter = reporter.get();
         registry.registerSingleton<ErrorReporter>(std::move(reporter));
-        registry.registerLazySingleton<ServicePlumeBuildConfig>(
-            [] { return std::make_unique<ServicePlumeBuildConfig>(); });
-        registry.registerLazySingleton<ServicePlumeDesign>([] {
-            auto design = std::make_unique<ServicePlumeDesign>();
-            design->setUseDefaultConfigSource([] { return false; });
-            return design;
-        });
-        registry.registerLazySingleton<ServicePlumeBaseUrl>(
-            [] { return std::make_unique<ServicePlumeBaseUrl>(); });
     }
 
     void cleanup()

@@ -4,7 +4,7 @@
 #include "EventDishImageLoaded.h"
 #include "NetworkImageCache.h"
 #include "Registry.h"
-#include "ScreenTestLog.h"
+#include "ScreenTestSupport.h"
 #include "ServiceDishImages.h"
 #include "ServicePlumeBaseUrl.h"
 #include "ServicePlumeBuildConfig.h"
@@ -42,7 +42,7 @@ std::shared_ptr<Outcome> fetch(ServiceDishImages &service, const QString &url)
 QStringList loadedLogLines()
 {
     QStringList lines;
-    for (const QString &m : loggedMessages()) {
+    for (const QString &m : ScreenTest::logMessages()) {
         if (m.contains(QStringLiteral("Конец загрузки изображения.")))
             lines << m;
     }
@@ -77,18 +77,8 @@ private slots:
         m_cacheDir = std::make_unique<QTemporaryDir>();
         m_server = std::make_unique<DishImageTestServer>();
         QVERIFY(m_server->port() != 0);
-        setupSupportDI({});
-        AppSupport::init();
+        ScreenTest::registerDesignServices(QString());
         Registry &registry = Registry::instance();
-        registry.registerLazySingleton<ServicePlumeBuildConfig>(
-            [] { return std::make_unique<ServicePlumeBuildConfig>(); });
-        registry.registerLazySingleton<ServicePlumeDesign>([] {
-            auto design = std::make_unique<ServicePlumeDesign>();
-            design->setUseDefaultConfigSource([] { return false; });
-            return design;
-        });
-        registry.registerLazySingleton<ServicePlumeBaseUrl>(
-            [] { return std::make_unique<ServicePlumeBaseUrl>(); });
         const QString dir = m_cacheDir->path();
         registry.registerLazySingleton<NetworkImageCache>(
             [dir] { return std::make_unique<NetworkImageCache>(dir); });
@@ -261,7 +251,7 @@ private slots:
         QVERIFY(!service().hasColor(url));
         QVERIFY(m_events.isEmpty());
         QVERIFY(loadedLogLines().isEmpty());
-        const QStringList messages = loggedMessages();
+        const QStringList messages = ScreenTest::logMessages();
         QVERIFY(std::any_of(messages.begin(), messages.end(), [&](const QString &m) {
             return m.endsWith(QStringLiteral("Ошибка при загрузке изображения: ") + url);
         }));

@@ -1,6 +1,6 @@
 #include "DisplayScale.h"
 #include "Registry.h"
-#include "ScreenTestLog.h"
+#include "ScreenTestSupport.h"
 #include "ServiceDisplayScale.h"
 #include "SupportDI.h"
 #include "TestMain.h"
@@ -18,7 +18,7 @@ class TestServiceDisplayScale : public QObject
 
     static bool hasMessage(const QString &text)
     {
-        const QStringList messages = loggedMessages();
+        const QStringList messages = ScreenTest::logMessages();
         return std::any_of(messages.begin(), messages.end(),
                            [&](const QString &m) { return m.endsWith(text); });
     }
