@@ -1,5 +1,6 @@
 #include "App.h"
 #include "AppApplication.h"
+#include "AppAssetsPath.h"
 #include "ConfigProduct.h"
 #include "FontFamilies.h"
 #include "GsQmlPlugins.h"
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     application.setOrganizationName(QStringLiteral("GuestScreen"));
     application.setApplicationName(QStringLiteral("guest-screen"));
     // The design's font names map to the families we ship before any text is laid out.
+    FontFamilies::registerShipped(AppAssetsPath::filePath(QStringLiteral("assets/fonts")));
     FontFamilies::install();
     App::setEchoLogToConsole(true);
     App::setViewRegistrations(&WidgetsDI::setup);

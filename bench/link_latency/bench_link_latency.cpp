@@ -11,6 +11,7 @@
 #include "AppSupport.h"
 #include "EventAppContextChanged.h"
 #include "LoggerSetup.h"
+#include "RabbitMqApi.h"
 #include "Registry.h"
 #include "RootPayload.h"
 #include "SecretStore.h"
@@ -33,8 +34,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <amqp.h>
-#include <amqp_tcp_socket.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>

@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "Logger.h"
 #include "Registry.h"
+#include "UtilsTerminateHook.h"
 
 #include <QString>
 #include <cstdio>
@@ -63,7 +64,8 @@ void AppErrorHooks::installToolkitHook()
 void AppErrorHooks::installUncaughtHook()
 {
     g_uncaughtInstalled = true;
-    std::set_terminate(terminateHandler);
+    // Threads of ours (the AMQP worker) take it over as they start.
+    UtilsTerminateHook::install(terminateHandler);
 }
 
 bool AppErrorHooks::isUncaughtHookInstalled()

@@ -1,5 +1,6 @@
 #include "AppScreenshot.h"
 
+#include "AppPaths.h"
 #include "Log.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -77,7 +77,7 @@ QString AppScreenshot::serverName()
 
 QString AppScreenshot::directory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return AppPaths::documentsFolder();
 }
 
 QString AppScreenshot::take()

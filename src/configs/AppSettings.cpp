@@ -1,10 +1,11 @@
 #include "AppSettings.h"
 
+#include "AppPaths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QStandardPaths>
 
 namespace {
 const QHash<QString, QString> &defaults()
@@ -54,7 +55,7 @@ QString AppSettings::findFile()
         if (QFileInfo::exists(beside))
             return beside;
     }
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString config = AppPaths::configFolder();
     const QString user = QDir(config).filePath(kFileName);
     if (!config.isEmpty() && QFileInfo::exists(user))
         return user;

@@ -283,7 +283,9 @@ void TestEndToEnd::cleanupTestCase()
     // Shipped logs and screenshots are kept beside the test for a person to look at.
     const QString artifacts = QDir::current().filePath(QStringLiteral("artifacts/e2e"));
     QDir().mkpath(artifacts);
-    QDir documents(QDir::home().filePath(QStringLiteral("Documents")));
+    // The screen inherits the test's home (GUEST_SCREEN_HOME) and writes its pictures there.
+    QDir documents(
+        QDir(qEnvironmentVariable("GUEST_SCREEN_HOME")).filePath(QStringLiteral("Documents")));
     for (const QString &name : documents.entryList({ QStringLiteral("*.png") }, QDir::Files)) {
         QFile::remove(QDir(artifacts).filePath(name));
         QFile::copy(documents.filePath(name), QDir(artifacts).filePath(name));

@@ -21,6 +21,9 @@ TestHome::TestHome()
     QFile::setPermissions(runtime,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     set("XDG_RUNTIME_DIR", runtime);
+    // The program's own seam (AppPaths), which works where HOME and XDG mean nothing (Windows):
+    // every folder it writes under this home, documents() among them.
+    set("GUEST_SCREEN_HOME", home);
     QDir().mkpath(home + QStringLiteral("/.cache"));
     qunsetenv("GUEST_SCREEN_SETTINGS");
 }

@@ -1,11 +1,8 @@
 #include "SimPublisher.h"
 
-#include <amqp.h>
-#include <amqp_framing.h>
-#include <amqp_tcp_socket.h>
+#include "RabbitMqApi.h"
 
 #include <QMetaObject>
-#include <sys/time.h>
 
 namespace {
 

@@ -12,13 +12,36 @@
 #include <QJsonDocument>
 #include <QSocketNotifier>
 #include <QTextStream>
-#include <csignal>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
+#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
+#ifdef Q_OS_WIN
+// Runs on a thread of its own that Windows starts; a queued call is safe from any thread.
+BOOL WINAPI onConsoleControl(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    return TRUE;
+}
+#else
 int g_signalPipe[2] = { -1, -1 };
 
 // Only a write is safe inside a signal handler; the event loop does the rest.
@@ -27,6 +50,7 @@ void onSignal(int)
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
 }
+#endif
 
 } // namespace
 
@@ -77,7 +101,11 @@ int main(int argc, char **argv)
         err << "guest-screen-sim: " << error << Qt::endl;
         return 1;
     }
-    // Ctrl-C and SIGTERM end the event loop, so the publisher thread is joined on the way out.
+    // Ctrl-C and SIGTERM (Ctrl-C and Ctrl-Break on Windows) end the event loop, so the
+    // publisher thread is joined on the way out.
+#ifdef Q_OS_WIN
+    ::SetConsoleCtrlHandler(onConsoleControl, TRUE);
+#else
     std::unique_ptr<QSocketNotifier> signalNotifier;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
         signalNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[1], QSocketNotifier::Read);
@@ -86,6 +114,7 @@ int main(int argc, char **argv)
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
     }
+#endif
 
     const SimTerminal &terminal = scenarios->first().terminal;
     out << "guest-screen-sim on " << server.baseUrl() << " playing " << scenarios->names()

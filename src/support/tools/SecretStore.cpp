@@ -1,19 +1,20 @@
 #include "SecretStore.h"
 
+#include "AppPaths.h"
 #include "Log.h"
+#include "SecretChunkedBackend.h"
 #include "SecretKeychainBackend.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QStandardPaths>
 
 SecretStore::SecretStore(QObject *parent)
-    : SecretStore(std::make_unique<SecretKeychainBackend>(
-                      QCoreApplication::organizationName().isEmpty()
-                          ? QCoreApplication::applicationName()
-                          : QCoreApplication::organizationName() + QLatin1Char('/')
-                              + QCoreApplication::applicationName()),
-                  defaultFolder(), parent)
+    : SecretStore(
+        std::make_unique<SecretChunkedBackend>(std::make_unique<SecretKeychainBackend>(
+            QCoreApplication::organizationName().isEmpty() ? QCoreApplication::applicationName()
+                                                           : QCoreApplication::organizationName()
+                    + QLatin1Char('/') + QCoreApplication::applicationName())),
+        defaultFolder(), parent)
 {
 }
 
@@ -31,7 +32,7 @@ SecretStore::~SecretStore() = default;
 
 QString SecretStore::defaultFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return AppPaths::dataFolder();
 }
 
 void SecretStore::read(const QString &key, Callback done)

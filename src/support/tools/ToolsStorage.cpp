@@ -1,5 +1,6 @@
 #include "ToolsStorage.h"
 
+#include "AppPaths.h"
 #include "Logger.h"
 #include "Registry.h"
 
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <stdexcept>
 
 namespace {
@@ -36,8 +36,7 @@ QString ToolsStorage::defaultFilePath()
 {
     if (!pathOverride().isEmpty())
         return pathOverride();
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-        .filePath(kFileName);
+    return QDir(AppPaths::dataFolder()).filePath(kFileName);
 }
 
 void ToolsStorage::setFilePathOverride(const QString &path)

@@ -9,3 +9,5 @@ if(GS_DBUS_RUN_SESSION AND GS_GNOME_KEYRING_DAEMON)
     set_tests_properties(tst_SecretStore_keyring PROPERTIES TIMEOUT 60
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GS_REQUIRE_KEYRING=1")
 endif()
+gs_add_test(tst_SecretChunkedBackend SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_SecretChunkedBackend.cpp
+    LIBS gs_support)

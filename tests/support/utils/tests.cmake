@@ -1,1 +1,4 @@
 gs_add_test(tst_UtilsTimer SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UtilsTimer.cpp LIBS gs_support)
+gs_add_test(tst_AppPaths SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AppPaths.cpp LIBS gs_support)
+gs_add_test(tst_UtilsTerminateHook SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_UtilsTerminateHook.cpp
+    LIBS gs_support)

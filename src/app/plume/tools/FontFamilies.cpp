@@ -1,6 +1,8 @@
 #include "FontFamilies.h"
 
+#include <QDir>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QJsonObject>
 
@@ -19,6 +21,23 @@ QJsonArray FontFamilies::manifest()
     for (const QString &family : { kPragmatica, kHelsaDisplay, kRoboto })
         list.append(QJsonObject { { QStringLiteral("family"), family } });
     return list;
+}
+
+QStringList FontFamilies::registerShipped(const QString &folder)
+{
+    QStringList families;
+    const QStringList files = QDir(folder).entryList(
+        { QStringLiteral("*.ttf"), QStringLiteral("*.otf") }, QDir::Files, QDir::Name);
+    for (const QString &file : files) {
+        const int id = QFontDatabase::addApplicationFont(QDir(folder).filePath(file));
+        if (id < 0)
+            continue;
+        for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
+            if (!families.contains(family))
+                families << family;
+        }
+    }
+    return families;
 }
 
 void FontFamilies::install()

@@ -5,9 +5,9 @@
 #include <QStringList>
 
 // The font families the program ships. The design names "Pragmatica" and "Helsa Display",
-// whose files we may not distribute; they are drawn with free families from the system
-// (PT Sans / PT Serif from fonts-paratype, Roboto from fonts-roboto), so text never falls
-// back to whatever font the machine happens to pick.
+// whose files we may not distribute; they are drawn with free families (PT Sans / PT Serif,
+// Roboto) whose files ship in assets/fonts, so text never falls back to whatever font the
+// machine happens to pick (Windows has none of them).
 class FontFamilies
 {
 public:
@@ -19,6 +19,9 @@ public:
     static QStringList substitutes(const QString &family);
     // The declared families (the font manifest): [{"family": name}, ...].
     static QJsonArray manifest();
+    // Registers every font file (.ttf, .otf) of the folder with the text renderer; the
+    // families they hold, in file-name order. Files that are not fonts are left out.
+    static QStringList registerShipped(const QString &folder);
     // Registers the substitutions; also makes "Pragmatica" the application's default family,
     // as the design's fallback. Safe to call again.
     static void install();

@@ -1,6 +1,7 @@
 #include "FontsLoader.h"
 
 #include "AppAssetsPath.h"
+#include "AppPaths.h"
 #include "BuildConfig.h"
 #include "ErrorReporter.h"
 #include "FontFamilies.h"
@@ -22,7 +23,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -181,7 +181,7 @@ QString FontsLoader::documentsDir()
 {
     if (!settings().documentsDir.isEmpty())
         return settings().documentsDir;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return AppPaths::documentsFolder();
 }
 
 void FontsLoader::setDocumentsDir(const QString &dir)

@@ -1,9 +1,8 @@
 #include "AmqpWorker.h"
 
 #include "AmqpLog.h"
-
-#include <amqp.h>
-#include <amqp_tcp_socket.h>
+#include "RabbitMqApi.h"
+#include "UtilsTerminateHook.h"
 
 #include <chrono>
 
@@ -144,6 +143,8 @@ bool AmqpWorker::pauseBetweenAttempts(int ms)
 
 void AmqpWorker::run()
 {
+    // The program's terminate handler is per thread under MSVC.
+    UtilsTerminateHook::applyToThisThread();
     qCDebug(lcAmqp).noquote() << "worker started" << m_settings.describe();
     while (!m_stop) {
         Command command;

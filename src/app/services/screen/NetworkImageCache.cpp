@@ -1,5 +1,6 @@
 #include "NetworkImageCache.h"
 
+#include "AppPaths.h"
 #include "NetworkImageCacheFactory.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTimer>
 
 NetworkImageCache::NetworkImageCache(QString directory, QObject *parent)
@@ -25,8 +25,7 @@ NetworkImageCache::~NetworkImageCache() = default;
 
 QString NetworkImageCache::defaultDirectory()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation))
-        .filePath(QStringLiteral("network_images"));
+    return QDir(AppPaths::cacheFolder()).filePath(QStringLiteral("network_images"));
 }
 
 QString NetworkImageCache::directory() const

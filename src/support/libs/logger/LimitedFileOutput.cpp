@@ -1,9 +1,10 @@
 #include "LimitedFileOutput.h"
 
+#include "AppPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <cmath>
 #include <cstdio>
 
@@ -16,7 +17,7 @@ LimitedFileOutput::LimitedFileOutput(int maxLineLength, int maxRows, double remo
 
 QString LimitedFileOutput::defaultFilePath()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = AppPaths::documentsFolder();
     return folder.isEmpty() ? QString() : QDir(folder).filePath(kFileName);
 }
 

@@ -11,7 +11,12 @@ namespace Log {
 QString callerFromFunction(const char *prettyFunction)
 {
     QString text = QString::fromUtf8(prettyFunction);
-    // A lambda reports itself inside its enclosing function; name the enclosing one.
+    // MSVC writes "void __cdecl Foo::operator ()(void)" and "`anonymous namespace'::f": the
+    // calling convention goes with the return type below; these two take GCC's spelling.
+    text.replace(QStringLiteral("operator ()("), QStringLiteral("operator()("));
+    text.replace(QStringLiteral("`anonymous namespace'"), QStringLiteral("{anonymous}"));
+    // A lambda reports itself inside its enclosing function; name the enclosing one
+    // (GCC: "Foo::run()::<lambda(int)>", MSVC: "Foo::run::<lambda_1>::operator ()(int)").
     const int lambda = text.indexOf(QStringLiteral("::<lambda"));
     if (lambda >= 0)
         text.truncate(lambda);

@@ -18,9 +18,13 @@
 #include <QTemporaryDir>
 
 namespace {
-// Font files from the system's font packages (fonts-paratype), used as real font data.
-const QString kNarrowFont = QStringLiteral("/usr/share/fonts/truetype/paratype/PTN57F.ttf");
-const QString kSerifFont = QStringLiteral("/usr/share/fonts/truetype/paratype/PTF55F.ttf");
+// The fonts the program ships (assets/fonts), used as real font data on every platform.
+QString shippedFontsDir()
+{
+    return qEnvironmentVariable("GS_SOURCE_DIR") + QStringLiteral("/assets/fonts");
+}
+const QString kSansFont = shippedFontsDir() + QStringLiteral("/Roboto-Regular.ttf");
+const QString kSerifFont = shippedFontsDir() + QStringLiteral("/PTF55F.ttf");
 
 QJsonObject json(const QByteArray &text)
 {
@@ -115,9 +119,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        // The font data comes from the paratype package that the setup script installs.
-        QVERIFY2(QFile::exists(kNarrowFont) && QFile::exists(kSerifFont),
-                 "fonts-paratype is not installed");
+        QVERIFY2(QFile::exists(kSansFont) && QFile::exists(kSerifFont),
+                 qPrintable(QStringLiteral("no shipped fonts in ") + shippedFontsDir()));
     }
 
     void init()
@@ -403,15 +406,14 @@ private slots:
     void loadFontsRegistersAssetAndLocalFamilies()
     {
         writeFile(QDir(docsDir()).filePath(QStringLiteral("LocalFam-Bold.ttf")),
-                  readFile(kNarrowFont));
+                  readFile(kSansFont));
         // Its name up to the first "." is "Other"; its second piece is not a font type.
-        writeFile(QDir(docsDir()).filePath(QStringLiteral("Other.Bold.ttf")),
-                  readFile(kNarrowFont));
+        writeFile(QDir(docsDir()).filePath(QStringLiteral("Other.Bold.ttf")), readFile(kSansFont));
         writeFile(QDir(docsDir()).filePath(QStringLiteral("notes.txt")), "x");
         writeFile(QDir(assetsDir()).filePath(QStringLiteral("fonts/AssetFam-Regular.ttf")),
                   readFile(kSerifFont));
         QVERIFY(QFontInfo(QFont(QStringLiteral("LocalFam-Bold"))).family()
-                != QStringLiteral("PT Sans Narrow"));
+                != QStringLiteral("Roboto"));
 
         const BuildConfig config = buildConfig(R"({
             "general_config": {"config": {
@@ -426,7 +428,7 @@ private slots:
         loader.loadFonts(config);
 
         QCOMPARE(QFontInfo(QFont(QStringLiteral("LocalFam-Bold"))).family(),
-                 QStringLiteral("PT Sans Narrow"));
+                 QStringLiteral("Roboto"));
         QCOMPARE(QFontInfo(QFont(QStringLiteral("AssetFam"))).family(), QStringLiteral("PT Serif"));
         const QStringList lines = logLines();
         for (const QString &line :
@@ -460,7 +462,7 @@ private slots:
     {
         writeFile(QDir(docsDir()).filePath(QStringLiteral("Good.ttf")), readFile(kSerifFont));
         writeFile(QDir(docsDir()).filePath(QStringLiteral("Broken.ttf")), "not a font");
-        writeFile(QDir(docsDir()).filePath(QStringLiteral("Later.ttf")), readFile(kNarrowFont));
+        writeFile(QDir(docsDir()).filePath(QStringLiteral("Later.ttf")), readFile(kSansFont));
         FontsLoader loader;
         QVERIFY_THROWS_EXCEPTION(
             AppBuilderException,
@@ -471,6 +473,26 @@ private slots:
         // A registered family whose file calls itself otherwise gets a substitution.
         QVERIFY(!QFont::substitutes(QStringLiteral("Good")).isEmpty());
         QVERIFY(QFont::substitutes(QStringLiteral("Later")).isEmpty());
+    }
+
+    void shippedFontsCoverEveryDesignFamily()
+    {
+        const QStringList families = FontFamilies::registerShipped(shippedFontsDir());
+        QStringList needed { FontFamilies::kRoboto };
+        for (const QString &family : { FontFamilies::kPragmatica, FontFamilies::kHelsaDisplay })
+            needed << FontFamilies::substitutes(family);
+        for (const QString &family : needed)
+            QVERIFY2(families.contains(family), qPrintable(family));
+    }
+
+    void registerShippedSkipsFilesThatAreNoFonts()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("shipped"));
+        writeFile(QDir(folder).filePath(QStringLiteral("A-Broken.ttf")), "not a font");
+        writeFile(QDir(folder).filePath(QStringLiteral("B-Serif.ttf")), readFile(kSerifFont));
+        writeFile(QDir(folder).filePath(QStringLiteral("C-Notes.txt")), readFile(kSansFont));
+        QCOMPARE(FontFamilies::registerShipped(folder), QStringList { QStringLiteral("PT Serif") });
+        QVERIFY(FontFamilies::registerShipped(m_dir.filePath(QStringLiteral("none"))).isEmpty());
     }
 
     void designFamiliesMapToShippedFonts_data()
@@ -486,6 +508,8 @@ private slots:
     {
         QFETCH(QString, family);
         QFETCH(QString, drawnWith);
+        // As the program starts: the shipped files first (a Windows machine has none of them).
+        FontFamilies::registerShipped(shippedFontsDir());
         FontFamilies::install();
         FontFamilies::install(); // again: the same list, not a longer one
         // Qt keeps substitutes in lower case.

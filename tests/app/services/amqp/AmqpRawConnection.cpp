@@ -1,7 +1,6 @@
 #include "AmqpRawConnection.h"
 
-#include <amqp.h>
-#include <amqp_tcp_socket.h>
+#include "RabbitMqApi.h"
 
 AmqpRawConnection::~AmqpRawConnection()
 {

@@ -1,3 +1,4 @@
+#include "AppPaths.h"
 #include "LimitedConsoleOutput.h"
 #include "LimitedFileOutput.h"
 #include "Log.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QStandardPaths>
 
 namespace {
 qint64 localMicros(int y, int mo, int d, int h, int mi, int s, int ms, int us)
@@ -54,8 +54,7 @@ QStringList bufferLines()
 
 QString logFilePath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-        .filePath(QStringLiteral("app_logs.txt"));
+    return QDir(AppPaths::documentsFolder()).filePath(QStringLiteral("app_logs.txt"));
 }
 } // namespace
 
@@ -139,6 +138,40 @@ private slots:
                                      << "Foo.Foo";
         QTest::newRow("call operator") << "void Foo::operator()()"
                                        << "Foo.operator()";
+        QTest::newRow("anonymous namespace") << "void {anonymous}::helper(int)"
+                                             << "{anonymous}.helper";
+        // MSVC's form (__FUNCSIG__): calling convention, class keywords, "(void)".
+        QTest::newRow("msvc method") << "void __cdecl Foo::bar(const class QString &)"
+                                     << "Foo.bar";
+        QTest::newRow("msvc namespaced const")
+            << "class QString __cdecl ns::inner::Foo::bar(int) const"
+            << "Foo.bar";
+        QTest::newRow("msvc static") << "void __cdecl ServiceRabbit::onMessage(class QByteArray)"
+                                     << "ServiceRabbit.onMessage";
+        QTest::newRow("msvc lambda")
+            << "auto __cdecl Foo::fromLambda::<lambda_1>::operator ()(void) const"
+            << "Foo.fromLambda";
+        QTest::newRow("msvc lambda with return type")
+            << "void __cdecl Foo::run::<lambda_9f2c1a>::operator ()(int) const"
+            << "Foo.run";
+        QTest::newRow("msvc free function") << "int __cdecl main(int,char **)"
+                                            << "main";
+        QTest::newRow("msvc template return type")
+            << "class std::map<int,class std::function<void __cdecl(int)>,struct std::less<int>,"
+               "class std::allocator<struct std::pair<int const ,class std::function<void "
+               "__cdecl(int)> > > > __cdecl Foo::make(void)"
+            << "Foo.make";
+        QTest::newRow("msvc template class") << "void __cdecl Holder<int>::put(int)"
+                                             << "Holder<int>.put";
+        QTest::newRow("msvc constructor") << "__cdecl Foo::Foo(void)"
+                                          << "Foo.Foo";
+        QTest::newRow("msvc 32-bit member") << "void __thiscall Foo::bar(void)"
+                                            << "Foo.bar";
+        QTest::newRow("msvc call operator") << "void __cdecl Foo::operator ()(void)"
+                                            << "Foo.operator()";
+        QTest::newRow("msvc anonymous namespace")
+            << "void __cdecl `anonymous namespace'::helper(int)"
+            << "{anonymous}.helper";
     }
 
     void caller()
@@ -295,8 +328,7 @@ private slots:
     void unwritableDocumentsFolderLeavesFileOutOnly()
     {
         // The documents folder is a plain file: it can never become a folder.
-        const QString documents
-            = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString documents = AppPaths::documentsFolder();
         QDir(documents).removeRecursively();
         QFile blocker(documents);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
