@@ -1,5 +1,7 @@
 #include "ServiceDishImages.h"
 
+#include <algorithm>
+
 #include "EventDishImageLoaded.h"
 #include "Log.h"
 #include "NetworkImageCache.h"

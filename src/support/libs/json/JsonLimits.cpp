@@ -1,5 +1,7 @@
 #include "JsonLimits.h"
 
+#include <algorithm>
+
 int JsonLimits::depthOf(QByteArrayView text)
 {
     int depth = 0;

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string lowerKey(std::string_view key)
+std::string maskLowerKey(std::string_view key)
 {
     std::string lower(key);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
@@ -17,12 +17,12 @@ std::string lowerKey(std::string_view key)
     return lower;
 }
 
-bool endsWith(std::string_view text, std::string_view tail)
+bool maskEndsWith(std::string_view text, std::string_view tail)
 {
     return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
-QString lastFourText(const QString &text)
+QString maskLastFour(const QString &text)
 {
     QString digits;
     for (const QChar c : text) {
@@ -39,7 +39,7 @@ QString lastFourText(const QString &text)
 
 JsonLogMask::Rule JsonLogMask::ruleFor(std::string_view key)
 {
-    const std::string k = lowerKey(key);
+    const std::string k = maskLowerKey(key);
     static const std::string_view hidden[] = {
         "password", "settings_pin", "pin",           "surname",  "last_name",
         "lastname", "access_token", "refresh_token", "id_token", "app_metrica_key",
@@ -49,7 +49,7 @@ JsonLogMask::Rule JsonLogMask::ruleFor(std::string_view key)
             return Rule::Hide;
     }
     if (k.find("password") != std::string::npos || k.find("secret") != std::string::npos
-        || endsWith(k, "api_key") || endsWith(k, "apikey"))
+        || maskEndsWith(k, "api_key") || maskEndsWith(k, "apikey"))
         return Rule::Hide;
     static const std::string_view lastFour[] = {
         "phonenumber", "phone_number", "phone", "cardnumber", "card_number", "card",
@@ -68,7 +68,7 @@ OrderedJson JsonLogMask::maskedValue(const OrderedJson &value, Rule rule)
     if (rule == Rule::LastFour && (value.is_string() || value.is_number())) {
         const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
                                                : QString::fromStdString(value.dump());
-        return lastFourText(text).toStdString();
+        return maskLastFour(text).toStdString();
     }
     return kMask.toStdString();
 }

@@ -70,6 +70,7 @@ void TestServiceAppContext::cleanup()
     m_subscriber->unsubscribe();
     m_subscriber.reset();
     Registry::instance().reset();
+    UtilsClock::setSource({});
 }
 
 void TestServiceAppContext::startsEmpty()
@@ -193,8 +194,9 @@ void TestServiceAppContext::failedImagesOutliveContextsAndClear()
 
 void TestServiceAppContext::failedListIsBoundedAndForgets()
 {
-    qint64 now = 1'000'000'000'000;
-    UtilsClock::setSource([&now] { return now; });
+    auto clock = std::make_shared<qint64>(1'000'000'000'000);
+    qint64 &now = *clock;
+    UtilsClock::setSource([clock] { return *clock; });
     const qsizetype bound = ServiceAppContext::kMaxFailedImageUrls;
     for (qsizetype i = 0; i < bound + 5; ++i)
         QVERIFY(m_store->addFailedImageUrl(QStringLiteral("u%1").arg(i)));
@@ -211,7 +213,6 @@ void TestServiceAppContext::failedListIsBoundedAndForgets()
     // After a while the picture is offered again.
     QCOMPARE(m_store->getGreetingPromoImages(), QStringList({ "g1", "g2", "g3", "g2" }));
     QVERIFY(m_store->failedImageUrls().isEmpty());
-    UtilsClock::setSource({});
 }
 
 GS_TEST_MAIN(TestServiceAppContext)

@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QTest>
+#include <limits>
 
 class TestServiceRabbitLimits : public QObject
 {

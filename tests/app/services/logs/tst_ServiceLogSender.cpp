@@ -243,8 +243,8 @@ private slots:
         QVERIFY(finished.wait());
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(messagesOf(m_sender->queue()), kept ? QStringList { "a" } : QStringList());
-        QCOMPARE(m_sender->queueBytes(), kept ? 2 : 0);
-        QCOMPARE(m_sender->droppedCount(), kept ? 0 : 1);
+        QCOMPARE(m_sender->queueBytes(), qsizetype(kept ? 2 : 0));
+        QCOMPARE(m_sender->droppedCount(), qint64(kept ? 0 : 1));
         const QString dropLine
             = QStringLiteral("[ServiceLogSender.onRejectedLogSend] Логи отклонены loki, "
                              "отброшено [1] Ошибка отправки логов код(%1) [")
@@ -264,7 +264,8 @@ private slots:
         QVERIFY(finished.wait());
         const QStringList lines = logMessages().filter(QStringLiteral("Ошибка отправки логов"));
         QCOMPARE(lines.size(), 1);
-        QCOMPARE(lines.first().count(QLatin1Char('z')), ServiceLogSender::kMaxErrorBodyBytes);
+        QCOMPARE(qint64(lines.first().count(QLatin1Char('z'))),
+                 ServiceLogSender::kMaxErrorBodyBytes);
     }
 
     void backoffDoublesWhileDownAndResets()
@@ -363,7 +364,7 @@ private slots:
             m_sender->addLog(makeEvent(line + QString::number(i), kNow));
         QVERIFY(m_sender->queueBytes() <= ServiceLogSender::kMaxQueueBytes);
         const qsizetype held = m_sender->queue().size();
-        QCOMPARE(m_sender->droppedCount(), 20 - held);
+        QCOMPARE(m_sender->droppedCount(), qint64(20 - held));
         QVERIFY(m_sender->queue().last()->message.endsWith(QStringLiteral("19")));
         QSignalSpy finished(m_sender.get(), &ServiceLogSender::sendFinished);
         m_sender->sendLogs();

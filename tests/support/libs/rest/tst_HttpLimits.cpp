@@ -3,6 +3,7 @@
 #include "RestTestSupport.h"
 #include "TestMain.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
