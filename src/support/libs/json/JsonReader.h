@@ -24,8 +24,7 @@ public:
     JsonReader(const JsonReader &other);
     JsonReader &operator=(const JsonReader &other);
 
-    // Parses bytes that must hold a JSON object within JsonLimits; throws JsonReadError
-    // otherwise.
+    // Parses bytes that must hold a JSON object; throws JsonReadError otherwise.
     static QJsonObject parseObject(const QByteArray &bytes);
 
     const QJsonObject &object() const { return m_object; }
