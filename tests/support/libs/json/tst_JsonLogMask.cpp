@@ -102,7 +102,8 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("depth");
         QTest::newRow("flat") << QByteArray("1") << 0;
-        QTest::newRow("brackets in strings") << QByteArray(R"({"a":"[[[{{{","b":"\"[["})") << 1;
+        QTest::newRow("brackets in strings")
+            << QByteArray("{\"a\":\"[[[{{{\",\"b\":\"\\\"[[\"}") << 1;
         QTest::newRow("mixed") << QByteArray(R"({"a":[{"b":[]}],"c":{}})") << 4;
         QTest::newRow("unbalanced closers") << QByteArray("]]]}}[") << 1;
     }
