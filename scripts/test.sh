@@ -9,6 +9,8 @@ ROOT="$(pwd)"
 DIR="build/test"
 cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DGS_WERROR=ON >/dev/null
 cmake --build "$DIR"
+source "$ROOT/scripts/lib/sanitize.sh"
+sanitize_build
 
 export QT_QPA_PLATFORM=offscreen
 export QT_QUICK_BACKEND=software
@@ -25,3 +27,6 @@ cd "$DIR"
 # Integration tests share one broker; run everything one at a time (2 cores) and show
 # the output of any test that fails.
 ctest --output-on-failure --no-tests=error -j1
+cd "$ROOT"
+sanitize_test
+fuzz_run

@@ -78,8 +78,7 @@ std::vector<AppInitSteps::Step> AppInitSteps::steps()
           } },
         { 16, QStringLiteral("access token"),
           [](Done done) {
-              di<ServiceAuth>().init();
-              done();
+              di<ServiceAuth>().init(done);
           } },
         { 17, QStringLiteral("device"),
           [](Done done) {

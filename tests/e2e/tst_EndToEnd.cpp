@@ -47,8 +47,14 @@ QJsonObject orderContext(const QString &screen)
                         { QStringLiteral("number"), QStringLiteral("17") },
                         { QStringLiteral("orderItems"),
                           QJsonArray { QJsonObject { { QStringLiteral("primary"), primary } } } } };
+    // A loyalty client: the surname, phone and card number must never be shipped in the clear.
+    QJsonObject client { { QStringLiteral("name"), QStringLiteral("Анна") },
+                         { QStringLiteral("surname"), QStringLiteral("Ёлкина") },
+                         { QStringLiteral("phoneNumber"), QStringLiteral("+79161234567") },
+                         { QStringLiteral("cardNumber"), QStringLiteral("4000 0012 3456 9876") } };
     QJsonObject context { { QStringLiteral("orderOpened"), true },
-                          { QStringLiteral("order"), order } };
+                          { QStringLiteral("order"), order },
+                          { QStringLiteral("client"), client } };
     if (!screen.isEmpty())
         context.insert(QStringLiteral("currentIikoScreen"), screen);
     return context;
@@ -254,6 +260,14 @@ void TestEndToEnd::appliesContextsInOrderAndIgnoresForeignTerminal()
     }
     QVERIFY(orderIds.contains(QStringLiteral("e2e-order-1")));
     QVERIFY(!orderIds.contains(QStringLiteral("foreign-order")));
+
+    // The client reached the log, masked: no shipped line holds the surname, phone or card.
+    const QJsonObject shipped = get(QStringLiteral("/sim/state"));
+    QVERIFY(linesContaining(shipped, QStringLiteral("\"phoneNumber\":\"***4567\"")) > 0);
+    for (const QString &personal :
+         { QStringLiteral("Ёлкина"), QStringLiteral("9161234567"), QStringLiteral("916123"),
+           QStringLiteral("0012 3456"), QStringLiteral("4000 0012") })
+        QCOMPARE(linesContaining(shipped, personal), 0);
 
     // The payment view and the idle view are different pictures of the whole window.
     QVERIFY(!paymentShot.isEmpty());

@@ -167,13 +167,18 @@ std::optional<IsoDateTime> IsoDateTime::parse(QStringView text)
 
     const QTime time(hour, minute, second, int(micros / 1000));
     const qint64 subMillis = micros % 1000;
+    // Six year digits reach past what microseconds in 64 bits hold: such a time is clamped.
+    const auto clamped = [subMillis](qint64 ms) {
+        constexpr qint64 limit = kMaxMicros / 1000;
+        return ms >= limit ? kMaxMicros : ms * 1000 + subMillis;
+    };
     if (offsetSeconds) {
         const QDateTime utc(date, time, Qt::UTC);
         const qint64 ms = utc.toMSecsSinceEpoch() - qint64(*offsetSeconds) * 1000;
-        return fromMicros(ms * 1000 + subMillis, true);
+        return fromMicros(clamped(ms), true);
     }
     const QDateTime local(date, time, Qt::LocalTime);
-    return fromMicros(local.toMSecsSinceEpoch() * 1000 + subMillis, false);
+    return fromMicros(clamped(local.toMSecsSinceEpoch()), false);
 }
 
 QDateTime IsoDateTime::toDateTime() const

@@ -12,6 +12,10 @@
 class IsoDateTime
 {
 public:
+    // The latest time a parsed text gives (about the year 97000): later ones are clamped to
+    // it, and far more than any message's age stays to add before 64 bits overflow.
+    static constexpr qint64 kMaxMicros = 3'000'000'000'000'000'000;
+
     IsoDateTime() = default;
     static IsoDateTime fromMicros(qint64 microsSinceEpoch, bool utc = false);
 

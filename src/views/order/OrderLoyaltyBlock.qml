@@ -29,6 +29,7 @@ Item {
             textColor: block.viewModel ? block.viewModel.promoTextColor : "transparent"
             Text {
                 objectName: "orderPromotionsValue"
+                textFormat: Text.PlainText
                 text: block.viewModel ? block.viewModel.promoValue : ""
                 font: PlumeDesign.fonts["medium"]
                 color: block.viewModel ? block.viewModel.promoTextColor : "transparent"

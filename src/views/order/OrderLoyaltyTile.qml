@@ -17,6 +17,7 @@ Rectangle {
 
     Text {
         objectName: "orderTileTitle"
+        textFormat: Text.PlainText
         x: 15 * tile.sw
         y: 10 * tile.sh
         width: parent.width - 30 * tile.sw

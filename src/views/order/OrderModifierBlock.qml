@@ -34,6 +34,7 @@ Item {
             Text {
                 id: header
                 objectName: "orderModifiersTitle"
+                textFormat: Text.PlainText
                 text: block.title
                 font: PlumeDesign.fonts[block.headerFont]
                 color: block.mutedColor
@@ -64,6 +65,7 @@ Item {
                     Text {
                         id: modifierName
                         objectName: "orderModifierName"
+                        textFormat: Text.PlainText
                         anchors.left: parent.left
                         anchors.right: modifierRow.modelData.hasPrice ? modifierQuantity.left : parent.right
                         anchors.rightMargin: modifierRow.modelData.hasPrice ? 10 * block.sw : 0
@@ -77,6 +79,7 @@ Item {
                     Text {
                         id: modifierQuantity
                         objectName: "orderModifierQuantity"
+                        textFormat: Text.PlainText
                         visible: modifierRow.modelData.hasPrice
                         anchors.right: modifierPrice.left
                         anchors.rightMargin: 10 * block.sw

@@ -20,6 +20,7 @@ Item {
     Text {
         id: currencyText
         objectName: "orderPriceCurrency"
+        textFormat: Text.PlainText
         anchors.right: parent.right
         text: box.currency
         font: PlumeDesign.fonts[box.fontKey]
@@ -28,6 +29,7 @@ Item {
     Text {
         id: priceText
         objectName: "orderPriceText"
+        textFormat: Text.PlainText
         anchors.right: currencyText.left
         text: box.price
         font: PlumeDesign.fonts[box.fontKey]

@@ -19,6 +19,7 @@ Item {
     Text {
         id: name
         objectName: "orderProductName"
+        textFormat: Text.PlainText
         y: product.topInset
         anchors.left: parent.left
         anchors.right: product.row.onlyName ? parent.right : quantity.left
@@ -34,6 +35,7 @@ Item {
     Text {
         id: quantity
         objectName: "orderProductQuantity"
+        textFormat: Text.PlainText
         y: product.topInset
         visible: !product.row.onlyName && text.length > 0
         anchors.right: price.left

@@ -5,6 +5,7 @@ import GuestScreen.Order
 Text {
     id: counter
     objectName: "widgetAnimatedCounter"
+    textFormat: Text.PlainText
 
     property real value: 0
     property string prefix

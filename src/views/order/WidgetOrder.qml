@@ -54,6 +54,7 @@ Item {
         Text {
             id: titleText
             objectName: "orderTitle"
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.leftMargin: 20 * panel.sw
             anchors.right: buttons.visible ? buttons.left : parent.right

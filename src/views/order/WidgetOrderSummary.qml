@@ -20,6 +20,7 @@ Column {
             width: parent.width
             height: 20 * summary.sh
             Text {
+                textFormat: Text.PlainText
                 text: summary.model ? summary.model.sumLabel : ""
                 anchors.verticalCenter: parent.verticalCenter
                 font: PlumeDesign.fonts["small_2"]
@@ -27,6 +28,7 @@ Column {
             }
             Text {
                 objectName: "orderSummarySum"
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: summary.model ? summary.model.sumText + summary.model.currency : ""
@@ -43,6 +45,7 @@ Column {
             width: parent.width
             height: 20 * summary.sh
             Text {
+                textFormat: Text.PlainText
                 text: summary.model ? summary.model.discountLabel : ""
                 anchors.verticalCenter: parent.verticalCenter
                 font: PlumeDesign.fonts["small_2"]
@@ -61,6 +64,7 @@ Column {
                     color: summary.model ? summary.model.discountColor : "transparent"
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: summary.model ? summary.model.currency : ""
                     font: PlumeDesign.fonts["small_2"]
                     color: summary.model ? summary.model.discountCurrencyColor : "transparent"
@@ -76,6 +80,7 @@ Column {
             width: parent.width
             height: 20 * summary.sh
             Text {
+                textFormat: Text.PlainText
                 text: summary.model ? summary.model.pointsLabel : ""
                 anchors.verticalCenter: parent.verticalCenter
                 font: PlumeDesign.fonts["small_2"]
@@ -83,6 +88,7 @@ Column {
             }
             Text {
                 objectName: "orderSummaryPoints"
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: summary.model ? summary.model.pointsText : ""
@@ -101,6 +107,7 @@ Column {
         height: Math.max(totalLabel.implicitHeight, totalValue.implicitHeight)
         Text {
             id: totalLabel
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: summary.model ? summary.model.totalLabel : ""
             font: PlumeDesign.fonts["medium"]

@@ -65,6 +65,7 @@ Item {
         Text {
             id: errorTop
             objectName: "alertErrorLabelTop"
+            textFormat: Text.PlainText
             width: parent.width
             visible: alert.isError && !alert.titleFirst
             text: model.errorLabelText()
@@ -82,6 +83,7 @@ Item {
         Text {
             id: titleText
             objectName: "alertTitle"
+            textFormat: Text.PlainText
             x: 32
             width: parent.width - 64
             text: PlumeDesign.upperCase ? alert.title.toUpperCase() : alert.title
@@ -102,6 +104,7 @@ Item {
         Text {
             id: errorBottom
             objectName: "alertErrorLabelBottom"
+            textFormat: Text.PlainText
             width: parent.width
             visible: alert.isError && alert.titleFirst
             text: model.errorLabelText()
@@ -118,6 +121,7 @@ Item {
 
         Text {
             objectName: "alertMessage"
+            textFormat: Text.PlainText
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(KitStyle.alertMessageWidth, parent.width)
             visible: alert.message.length > 0
@@ -137,6 +141,7 @@ Item {
         Text {
             id: debugText
             objectName: "alertDebug"
+            textFormat: Text.PlainText
             width: parent.width
             visible: alert.debugMessage.length > 0
             text: "DEBUG:\n" + alert.debugMessage

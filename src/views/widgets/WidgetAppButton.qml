@@ -34,6 +34,7 @@ WidgetButtonBase {
         Text {
             id: label
             objectName: "buttonLabel"
+            textFormat: Text.PlainText
             anchors.fill: parent
             anchors.leftMargin: 8
             anchors.rightMargin: 8

@@ -23,6 +23,7 @@ WidgetButtonBase {
         Text {
             id: label
             objectName: "buttonLabel"
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             width: parent.width - 2
             height: parent.height - 2

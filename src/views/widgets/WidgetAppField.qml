@@ -36,6 +36,7 @@ Item {
 
         Text {
             objectName: "fieldError"
+            textFormat: Text.PlainText
             width: parent.width
             horizontalAlignment: Text.AlignRight
             text: field.errorText
@@ -74,6 +75,7 @@ Item {
             Text {
                 id: hintText
                 objectName: "fieldHint"
+                textFormat: Text.PlainText
                 anchors.fill: parent
                 visible: input.text.length === 0
                 text: PlumeDesign.upperCase ? field.hint.toUpperCase() : field.hint

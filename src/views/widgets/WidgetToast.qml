@@ -32,6 +32,7 @@ Item {
 
         Text {
             id: label
+            textFormat: Text.PlainText
             x: 16
             y: 16
             width: parent.width - 32

@@ -28,6 +28,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 const QString kConfig = QStringLiteral("config");
@@ -37,7 +38,7 @@ const char *const kBlocks[]
 struct Settings
 {
     FontsLoader::ConsoleSink console;
-    QString documentsDir;
+    QString fontsDir;
 };
 
 Settings &settings()
@@ -177,16 +178,17 @@ void FontsLoader::setConsoleSink(ConsoleSink sink)
     settings().console = std::move(sink);
 }
 
-QString FontsLoader::documentsDir()
+QString FontsLoader::fontsDir()
 {
-    if (!settings().documentsDir.isEmpty())
-        return settings().documentsDir;
-    return AppPaths::documentsFolder();
+    if (!settings().fontsDir.isEmpty())
+        return settings().fontsDir;
+    // A folder of their own, so a downloaded name can never land on the log file.
+    return AppPaths::documentsFolder() + QStringLiteral("/fonts");
 }
 
-void FontsLoader::setDocumentsDir(const QString &dir)
+void FontsLoader::setFontsDir(const QString &dir)
 {
-    settings().documentsDir = dir;
+    settings().fontsDir = dir;
 }
 
 void FontsLoader::collectFamilies(const QJsonObject &object, QStringList &families)
@@ -260,6 +262,12 @@ bool FontsLoader::isSafeFileName(const QString &name)
     return true;
 }
 
+bool FontsLoader::isFontFileName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".ttf"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String(".otf"), Qt::CaseInsensitive);
+}
+
 void FontsLoader::download(const QString &host, const QJsonObject &response, Done done)
 {
     QStringList families;
@@ -291,7 +299,7 @@ void FontsLoader::downloadNext(const QString &host, const QStringList &links, in
     log(QStringLiteral("Trying load font ") + value);
     const QString name = fileNameOf(value);
     // The name comes from the reply and becomes a file in the documents folder.
-    if (!isSafeFileName(name)) {
+    if (!isSafeFileName(name) || !isFontFileName(name)) {
         done(AppBuilderException(failure,
                                  QStringLiteral("refused file name [") + name + QStringLiteral("]"),
                                  QStringLiteral("FontsLoader.download")));
@@ -306,7 +314,7 @@ void FontsLoader::downloadNext(const QString &host, const QStringList &links, in
                  }
                  log(QStringLiteral("Saving font ") + value + QStringLiteral(" to assets"));
                  try {
-                     saveFile(bytes, documentsDir() + QLatin1Char('/') + name);
+                     saveFile(bytes, fontsDir() + QLatin1Char('/') + name);
                  } catch (const AppBuilderException &saveError) {
                      done(AppBuilderException::wrap(failure, saveError));
                      return;
@@ -344,34 +352,51 @@ void FontsLoader::loadFile(const QString &base, const QString &link, FileResult 
     QNetworkRequest request(url);
     request.setTransferTimeout(m_timeoutMs);
     QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [reply, address, message, result] {
-        reply->deleteLater();
-        const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const int status = statusValue.isValid() ? statusValue.toInt() : 0;
-        if (status > 399) {
-            const QString reason
-                = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-            result({},
-                   AppBuilderException(message,
-                                       address + QStringLiteral(" - ") + QString::number(status)
-                                           + QLatin1Char(' ') + reason,
-                                       QStringLiteral("FontsLoader.loadFile")));
-            return;
-        }
-        if (reply->error() != QNetworkReply::NoError) {
-            result({},
-                   AppBuilderException(message, reply->errorString(),
-                                       QStringLiteral("FontsLoader.loadFile")));
-            return;
-        }
-        const QByteArray body = reply->readAll();
-        if (const std::optional<QString> head = preview(body))
-            log(QStringLiteral("loaded response[") + address + QStringLiteral("]: ") + *head);
-        else
-            log(QStringLiteral("loaded response[") + address + QStringLiteral("] length ")
-                + QString::number(body.size()));
-        result(body, std::nullopt);
-    });
+    auto tooLarge = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::downloadProgress, this,
+            [reply, tooLarge, limit = m_maxFileBytes](qint64 received, qint64 total) {
+                if (!*tooLarge && std::max(received, total) > limit) {
+                    *tooLarge = true;
+                    reply->abort();
+                }
+            });
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [reply, address, message, result, tooLarge, limit = m_maxFileBytes] {
+            reply->deleteLater();
+            if (*tooLarge) {
+                result({},
+                       AppBuilderException(
+                           message, address + QStringLiteral(" - larger than %1 bytes").arg(limit),
+                           QStringLiteral("FontsLoader.loadFile")));
+                return;
+            }
+            const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const int status = statusValue.isValid() ? statusValue.toInt() : 0;
+            if (status > 399) {
+                const QString reason
+                    = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+                result({},
+                       AppBuilderException(message,
+                                           address + QStringLiteral(" - ") + QString::number(status)
+                                               + QLatin1Char(' ') + reason,
+                                           QStringLiteral("FontsLoader.loadFile")));
+                return;
+            }
+            if (reply->error() != QNetworkReply::NoError) {
+                result({},
+                       AppBuilderException(message, reply->errorString(),
+                                           QStringLiteral("FontsLoader.loadFile")));
+                return;
+            }
+            const QByteArray body = reply->readAll();
+            if (const std::optional<QString> head = preview(body))
+                log(QStringLiteral("loaded response[") + address + QStringLiteral("]: ") + *head);
+            else
+                log(QStringLiteral("loaded response[") + address + QStringLiteral("] length ")
+                    + QString::number(body.size()));
+            result(body, std::nullopt);
+        });
 }
 
 QString FontsLoader::saveFile(const QByteArray &bytes, const QString &path)
@@ -422,7 +447,7 @@ void FontsLoader::loadFonts(const BuildConfig &config)
     logI(QStringLiteral("Founded fonts ") + listText(families, QLatin1Char('{'), QLatin1Char('}')));
     const QStringList assets = fontAssetPaths();
 
-    const QDir local(documentsDir());
+    const QDir local(fontsDir());
     if (local.exists() && !QFileInfo(local.absolutePath()).isReadable())
         throwError(QStringLiteral("Failed read local dir"), local.absolutePath(),
                    QStringLiteral("FontsLoader.loadFonts"));

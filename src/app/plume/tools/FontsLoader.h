@@ -31,12 +31,15 @@ public:
     using ConsoleSink = std::function<void(const QString &line)>;
 
     static constexpr int kDefaultTimeoutMs = 60000;
+    // A larger download is cut off and fails: no font of a design comes near it.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
     explicit FontsLoader(QObject *parent = nullptr);
 
     // `host` is a bare host name; `response` the configuration service's decoded reply.
     // Completes when every named file is saved; the first failure (an unreachable font, a
-    // file name that is not a plain name, a reply without the expected blocks) ends it.
+    // file name that is not a plain font file name, a reply without the expected blocks)
+    // ends it.
     void download(const QString &host, const QJsonObject &response, Done done);
     // The same with a loader of its own that is deleted when done.
     static void startDownload(const QString &host, const QJsonObject &response, Done done);
@@ -48,7 +51,8 @@ public:
     static void startLoadFonts(const BuildConfig &config);
 
     // A plain GET of `link` joined to `base` (see PlumeLinks); a status above 399, a transport
-    // failure or an address that is not http(s) fails with "CAN NOT LOAD FILE WITH URL[...]".
+    // failure, a body over the size cap or an address that is not http(s) fails with
+    // "CAN NOT LOAD FILE WITH URL[...]".
     void loadFile(const QString &base, const QString &link, FileResult result);
     // Creates or replaces the file; returns its path. Throws AppBuilderException.
     static QString saveFile(const QByteArray &bytes, const QString &path);
@@ -72,14 +76,18 @@ public:
     // Only plain names are written: not empty, no "..", and nothing but letters, digits,
     // ".", "_" and "-" (so no separator of any platform).
     static bool isSafeFileName(const QString &name);
+    // A font file's name: ends in ".ttf" or ".otf" (any letter case), the only kinds loaded.
+    static bool isFontFileName(const QString &name);
 
-    // Where downloaded fonts are kept: the documents folder unless overridden (tests).
-    static QString documentsDir();
-    static void setDocumentsDir(const QString &dir);
+    // Where downloaded fonts are kept: a folder of their own ("fonts" in the documents
+    // folder, never beside the log file or the screenshots) unless overridden (tests).
+    static QString fontsDir();
+    static void setFontsDir(const QString &dir);
 
     // The declared families: [{"family": name}, ...]; FontFamilies::manifest() by default.
     void setManifest(const QJsonArray &manifest) { m_manifest = manifest; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    void setMaxFileBytes(qint64 bytes) { m_maxFileBytes = bytes; }
 
 private:
     void downloadNext(const QString &host, const QStringList &links, int index, Done done);
@@ -89,4 +97,5 @@ private:
     QNetworkAccessManager *m_network;
     QJsonArray m_manifest;
     int m_timeoutMs = kDefaultTimeoutMs;
+    qint64 m_maxFileBytes = kMaxFileBytes;
 };

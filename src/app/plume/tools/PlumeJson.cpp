@@ -1,36 +1,13 @@
 #include "PlumeJson.h"
 
 #include "ColorConverterNullable.h"
+#include "JsonLimits.h"
+#include "JsonLogMask.h"
 #include "JsonRaw.h"
 #include "JsonReadError.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSet>
-
-namespace {
-// Keys of the design record whose values are credentials of other systems.
-const QSet<QString> &secretKeys()
-{
-    static const QSet<QString> keys = { QStringLiteral("click_house_password") };
-    return keys;
-}
-
-void mask(OrderedJson &json)
-{
-    if (json.is_object()) {
-        for (auto it = json.begin(); it != json.end(); ++it) {
-            if (secretKeys().contains(QString::fromStdString(it.key())) && !it.value().is_null())
-                it.value() = "***";
-            else
-                mask(it.value());
-        }
-    } else if (json.is_array()) {
-        for (OrderedJson &element : json)
-            mask(element);
-    }
-}
-} // namespace
 
 QJsonValue PlumeJson::toQt(const OrderedJson &json)
 {
@@ -78,16 +55,20 @@ OrderedJson PlumeJson::objectAt(const OrderedJson &json, const char *key)
 
 QString PlumeJson::forLog(const QString &jsonText)
 {
-    OrderedJson json = OrderedJson::parse(jsonText.toStdString(), nullptr, false);
+    const QByteArray bytes = jsonText.toUtf8();
+    if (JsonLimits::check(bytes, JsonLimits::kMaxDepth, JsonLogMask::kMaxLogBytes)
+        != JsonLimits::Verdict::Fits)
+        return JsonLogMask::maskedText(bytes);
+    OrderedJson json = OrderedJson::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (json.is_discarded())
-        return jsonText;
+        return JsonLogMask::maskedPairs(jsonText);
     return forLog(json);
 }
 
 QString PlumeJson::forLog(const OrderedJson &json)
 {
     OrderedJson copy = json;
-    mask(copy);
+    JsonLogMask::mask(copy);
     return JsonText::dump(copy);
 }
 

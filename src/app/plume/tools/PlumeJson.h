@@ -27,8 +27,9 @@ public:
     // The object under `key`, or an empty object when it is absent or not an object.
     static OrderedJson objectAt(const OrderedJson &json, const char *key);
 
-    // A JSON text fit for a log line: values of credential keys are masked; a text that is
-    // not JSON is returned as it is.
+    // A JSON text fit for a log line: values of credential keys (passwords, API keys) are
+    // masked (JsonLogMask); a text that is not JSON gets its "key": value pairs masked; a text
+    // over the size or depth limit is replaced by a note of its size.
     static QString forLog(const QString &jsonText);
     static QString forLog(const OrderedJson &json);
 

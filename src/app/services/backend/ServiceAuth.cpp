@@ -5,22 +5,65 @@
 #include "AuthRestClient.h"
 #include "Log.h"
 #include "Request.h"
+#include "SecretStore.h"
 #include "ServicePayloads.h"
 #include "ToolsStorage.h"
 
-void ServiceAuth::init()
+void ServiceAuth::init(std::function<void()> done)
 {
+    const std::weak_ptr<char> alive = m_alive;
+    const quint64 generation = m_generation;
+    const auto finish = [alive, done](const SecretResult &) {
+        if (alive.lock() && done)
+            done();
+    };
     ToolsStorage &storage = di<ToolsStorage>();
-    const std::optional<QString> stored = storage.getStringNullable(kKeyStorageAuthData);
-    if (!stored)
+    const std::optional<QString> clearText = storage.getStringNullable(kKeyStorageAuthData);
+    if (clearText) {
+        // An older version kept the token in clear: it moves into protected storage, and the
+        // clear copy goes either way.
+        storage.remove(kKeyStorageAuthData);
+        storage.flush();
+        if (!applyStoredText(*clearText)) {
+            di<SecretStore>().remove(kKeyStorageAuthData, finish);
+            return;
+        }
+        di<SecretStore>().write(kKeyStorageAuthData, *clearText,
+                                [finish](const SecretResult &result) {
+                                    if (result.isError())
+                                        logE(QStringLiteral("Не удалось перенести токен в "
+                                                            "защищенное хранилище"),
+                                             result.error);
+                                    finish(result);
+                                });
         return;
+    }
+    di<SecretStore>().read(
+        kKeyStorageAuthData, [this, alive, generation, finish](const SecretResult &result) {
+            if (!alive.lock())
+                return;
+            if (generation != m_generation) {
+                // setAuthData ran meanwhile: its token is newer than the stored one.
+            } else if (result.isOk()) {
+                if (!applyStoredText(result.value))
+                    di<SecretStore>().remove(kKeyStorageAuthData, [](const SecretResult &) {});
+            } else if (result.isError()) {
+                logE(QStringLiteral("Не удалось прочитать сохранённый токен"), result.error);
+            }
+            finish(result);
+        });
+}
+
+bool ServiceAuth::applyStoredText(const QString &text)
+{
     try {
-        m_authData = AuthData::fromJson(JsonReader::parseObject(stored->toUtf8()));
+        m_authData = AuthData::fromJson(JsonReader::parseObject(text.toUtf8()));
+        return true;
     } catch (const std::exception &error) {
         // A token we cannot read is as good as none: a new one is fetched when needed.
         m_authData.reset();
-        storage.remove(kKeyStorageAuthData);
         logE(QStringLiteral("Сохранённый токен не читается, удалён"), error);
+        return false;
     }
 }
 
@@ -63,12 +106,21 @@ void ServiceAuth::setAuthData(std::optional<AuthData> data)
 {
     // The token values never reach the log.
     logI(QStringLiteral("Вызван "));
+    ++m_generation;
     m_authData = std::move(data);
     ToolsStorage &storage = di<ToolsStorage>();
-    if (m_authData)
-        storage.putString(kKeyStorageAuthData, m_authData->toJsonString());
-    else
+    if (storage.getStringNullable(kKeyStorageAuthData)) {
         storage.remove(kKeyStorageAuthData);
+        storage.flush();
+    }
+    const auto report = [](const SecretResult &result) {
+        if (result.isError())
+            logE(QStringLiteral("Не удалось сохранить токен"), result.error);
+    };
+    if (m_authData)
+        di<SecretStore>().write(kKeyStorageAuthData, m_authData->toJsonString(), report);
+    else
+        di<SecretStore>().remove(kKeyStorageAuthData, report);
 }
 
 void ServiceAuth::clear()

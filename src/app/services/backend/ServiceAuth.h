@@ -5,10 +5,13 @@
 #include "RestFuture.h"
 
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 // Holds the access token of the plug-in backend: gets it from the authentication service
-// with the password grant, keeps it in memory and in the store, forgets it on demand.
+// with the password grant, keeps it in memory and in the protected store (SecretStore, never
+// in clear in the key-value store), forgets it on demand.
 class ServiceAuth : public AuthProvider
 {
 public:
@@ -17,8 +20,10 @@ public:
     static inline const QString kUsername = QStringLiteral("guest-screen-app");
     static inline const QString kPasswordSetting = QStringLiteral("auth/password");
 
-    // Loads the stored token; one that no longer decodes is dropped (and logged).
-    void init();
+    // Loads the stored token from the protected store (a token an older version kept in clear
+    // is moved there); one that no longer decodes is dropped (and logged). `done` runs when
+    // the store has answered.
+    void init(std::function<void()> done = {});
 
     // Asks for a new token (the password from the deployment settings) and keeps it. No
     // error is shown to the user by this request itself. Fails with the request's error, or
@@ -36,5 +41,11 @@ public:
     bool isContainsToken() const override;
 
 private:
+    // True when the text decodes; else the token is dropped and that is logged.
+    bool applyStoredText(const QString &text);
+
     std::optional<AuthData> m_authData;
+    // Tells a stored token read late from one set meanwhile.
+    quint64 m_generation = 0;
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

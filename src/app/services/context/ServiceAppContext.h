@@ -3,15 +3,21 @@
 #include "AppContext.h"
 #include "Promotion.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringList>
 #include <memory>
 
 // The one holder of the current order context and the one place that announces its changes.
-// It also remembers which image addresses failed to load this run, so screens stop offering them.
+// It also remembers which image addresses failed to load lately, so screens stop offering them.
 class ServiceAppContext
 {
 public:
+    // The failed list is bounded: the oldest failure goes first, and a failure is forgotten
+    // after a while (a picture that failed while the network was down comes back).
+    static constexpr qsizetype kMaxFailedImageUrls = 200;
+    static constexpr qint64 kFailedImageForgetMicros = 10LL * 60 * 1000 * 1000;
+
     // Null until the first context arrives and after clear(). The context itself never
     // changes; a screen may keep the pointer while it draws.
     std::shared_ptr<const AppContext> context() const { return m_context; }
@@ -27,13 +33,25 @@ public:
     // The order's promotions without those whose picture failed, in their order.
     QList<Promotion> getPromotions() const;
 
-    // Only grows for the life of the run; clear() leaves it alone.
-    QStringList &failedImageUrls() { return m_failedImageUrls; }
-    const QStringList &failedImageUrls() const { return m_failedImageUrls; }
+    // Oldest first; clear() leaves it alone.
+    QStringList &failedImageUrls()
+    {
+        prune();
+        return m_failedImageUrls;
+    }
+    const QStringList &failedImageUrls() const
+    {
+        prune();
+        return m_failedImageUrls;
+    }
     // Appends the address unless it is there already; true when it was new.
     bool addFailedImageUrl(const QString &url);
 
 private:
+    // Drops failures past their time and the oldest beyond the bound.
+    void prune() const;
+
     std::shared_ptr<const AppContext> m_context;
-    QStringList m_failedImageUrls;
+    mutable QStringList m_failedImageUrls;
+    mutable QHash<QString, qint64> m_failedAtMicros;
 };

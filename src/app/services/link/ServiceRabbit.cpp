@@ -356,6 +356,14 @@ void ServiceRabbit::onMessage(const AmqpMessage &message)
 
 void ServiceRabbit::onMessage(const QByteArray &body)
 {
+    if (body.size() > kMaxBodyBytes) {
+        logE(QStringLiteral("Сообщение отброшено: размер [%1] больше [%2]")
+                 .arg(body.size())
+                 .arg(kMaxBodyBytes));
+        health().markRabbitMessageReceived();
+        ignore(kReasonTooLarge);
+        return;
+    }
     // An update_config body carries the settings PIN: log lines get it masked.
     const QString bodyText = LogMask::maskedBody(body);
     logD(QStringLiteral("Received ") + bodyText);

@@ -44,6 +44,11 @@ public:
         = QStringLiteral("несовпадение_payload_terminal");
     static inline const QString kReasonFuture = QStringLiteral("createdAt_из_будущего");
     static inline const QString kReasonStale = QStringLiteral("старое_сообщение");
+    static inline const QString kReasonTooLarge = QStringLiteral("слишком_большое_сообщение");
+
+    // The broker accepts bodies up to 128 MiB; an order context is a few kilobytes, so a body
+    // over this is dropped before it is logged or read.
+    static constexpr qsizetype kMaxBodyBytes = 1024 * 1024;
 
     // More than this ahead of now counts as coming from the future.
     static constexpr qint64 kFutureLimitSeconds = 300;

@@ -29,6 +29,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -126,7 +127,9 @@ IsoDateTime ServiceTerminals::now()
 
 qint64 ServiceTerminals::freshnessLimitMinutes(std::optional<qint64> sessionTimeoutMinutes)
 {
-    const qint64 timeout = sessionTimeoutMinutes.value_or(kDefaultSessionTimeoutMinutes);
+    // The value comes from the broker: clamped before any arithmetic can overflow.
+    const qint64 timeout = std::clamp(sessionTimeoutMinutes.value_or(kDefaultSessionTimeoutMinutes),
+                                      -kMaxSessionTimeoutMinutes, kMaxSessionTimeoutMinutes);
     // Whole quarters: timeout * 3 / 4 rounded half away from zero, without floating point.
     const qint64 triple = timeout * 3;
     const qint64 magnitude = (std::llabs(triple) + 2) / 4;

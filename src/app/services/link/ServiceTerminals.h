@@ -39,6 +39,8 @@ public:
     static inline const QString kFallbackPinSetting = QStringLiteral("terminals/fallbackPin");
 
     static constexpr qint64 kDefaultSessionTimeoutMinutes = 240;
+    // Ten years: any longer session timeout counts as this long.
+    static constexpr qint64 kMaxSessionTimeoutMinutes = 10LL * 366 * 24 * 60;
     static constexpr std::chrono::milliseconds kCheckInterval = std::chrono::seconds(60);
     static constexpr std::chrono::milliseconds kRecoveryInterval = std::chrono::seconds(300);
     static constexpr qint64 kErrorPopupAfterMinutes = 60;

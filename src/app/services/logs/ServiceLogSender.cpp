@@ -9,6 +9,8 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <algorithm>
+#include <utility>
 
 ServiceLogSender::ServiceLogSender(QObject *parent)
     : QObject(parent)
@@ -17,11 +19,50 @@ ServiceLogSender::ServiceLogSender(QObject *parent)
     connect(&m_timer, &QTimer::timeout, this, &ServiceLogSender::sendLogs);
 }
 
+qsizetype ServiceLogSender::sizeOf(const LogEventPtr &event)
+{
+    return (event->message.size() + (event->error ? event->error->size() : 0)) * 2;
+}
+
 void ServiceLogSender::addLog(const LogEventPtr &event)
 {
-    while (m_queue.size() > kMaxQueue)
-        m_queue.removeFirst();
+    const qsizetype size = sizeOf(event);
+    while (!m_queue.isEmpty()
+           && (m_queue.size() > kMaxQueue || m_queueBytes + size > kMaxQueueBytes)) {
+        m_queueBytes -= sizeOf(m_queue.takeFirst());
+        ++m_droppedTotal;
+        ++m_droppedUnreported;
+    }
     m_queue.append(event);
+    m_queueBytes += size;
+}
+
+void ServiceLogSender::removeEvents(const QList<LogEventPtr> &batch)
+{
+    for (const LogEventPtr &event : batch) {
+        const qsizetype index = m_queue.indexOf(event);
+        if (index >= 0) {
+            m_queueBytes -= sizeOf(event);
+            m_queue.removeAt(index);
+        }
+    }
+}
+
+void ServiceLogSender::reportDropped()
+{
+    // Logged here, not where the events are dropped: a log line there would queue itself.
+    if (m_droppedUnreported == 0)
+        return;
+    const qint64 dropped = std::exchange(m_droppedUnreported, 0);
+    logE(QStringLiteral("Очередь логов переполнена, отброшено [%1]").arg(dropped));
+}
+
+int ServiceLogSender::currentDelayMs() const
+{
+    qint64 delay = m_periodMs;
+    for (int i = 0; i < m_failuresInRow && delay < kMaxBackoffMs; ++i)
+        delay *= 2;
+    return int(std::min<qint64>(delay, std::max(kMaxBackoffMs, m_periodMs)));
 }
 
 void ServiceLogSender::init()
@@ -32,7 +73,7 @@ void ServiceLogSender::init()
 void ServiceLogSender::updateTimer()
 {
     m_timer.stop();
-    m_timer.start(m_periodMs);
+    m_timer.start(currentDelayMs());
 }
 
 ServiceLogSender::Labels ServiceLogSender::labels() const
@@ -77,6 +118,7 @@ void ServiceLogSender::sendLogs()
 {
     if (m_reply)
         return; // one send at a time
+    reportDropped();
     removeOldLogs();
     const QList<LogEventPtr> batch = m_queue;
     const Endpoint target = endpoint();
@@ -97,9 +139,18 @@ void ServiceLogSender::sendLogs()
             return;
         }
         if (!QString::number(status).startsWith(QLatin1Char('2'))) {
-            onErrorLogSend(QStringLiteral("Ошибка отправки логов код(%1) [%2]")
-                               .arg(status)
-                               .arg(QString::fromUtf8(reply->readAll())));
+            const QString answer = QString::fromUtf8(reply->read(kMaxErrorBodyBytes));
+            const QString error
+                = QStringLiteral("Ошибка отправки логов код(%1) [%2]").arg(status).arg(answer);
+            const bool tooFarBehind = status == 400
+                && answer.contains(QLatin1String("too far behind"))
+                && parseOldestAcceptableTimestamp(answer).has_value();
+            // The store refuses such a batch for good: sending it again would block the queue.
+            if (status >= 400 && status < 500 && status != 429 && !tooFarBehind) {
+                onRejectedLogSend(batch, error);
+            } else {
+                onErrorLogSend(error);
+            }
             emit sendFinished(false);
             return;
         }
@@ -110,11 +161,17 @@ void ServiceLogSender::sendLogs()
 
 void ServiceLogSender::onSuccessLogSend(const QList<LogEventPtr> &batch)
 {
-    for (const LogEventPtr &event : batch) {
-        const qsizetype index = m_queue.indexOf(event);
-        if (index >= 0)
-            m_queue.removeAt(index);
-    }
+    removeEvents(batch);
+    m_failuresInRow = 0;
+    updateTimer();
+}
+
+void ServiceLogSender::onRejectedLogSend(const QList<LogEventPtr> &batch, const QString &error)
+{
+    removeEvents(batch);
+    m_droppedTotal += batch.size();
+    logE(QStringLiteral("Логи отклонены loki, отброшено [%1] ").arg(batch.size()) + error);
+    m_failuresInRow = 0;
     updateTimer();
 }
 
@@ -125,14 +182,19 @@ void ServiceLogSender::onErrorLogSend(const QString &error)
         logI(QStringLiteral("Удаляем старые логи из-за ошибки таймстемпов"));
         removeLogsOlderThanAcceptableTime(error);
     }
+    ++m_failuresInRow;
     updateTimer();
 }
 
 void ServiceLogSender::removeOldLogs()
 {
     const qint64 limit = UtilsClock::nowMicros() - kMaxAgeMicros;
-    const qsizetype removed
-        = m_queue.removeIf([limit](const LogEventPtr &event) { return event->timeMicros < limit; });
+    const qsizetype removed = m_queue.removeIf([this, limit](const LogEventPtr &event) {
+        if (event->timeMicros >= limit)
+            return false;
+        m_queueBytes -= sizeOf(event);
+        return true;
+    });
     if (removed > 0)
         logI(QStringLiteral("Удалено старых логов: %1").arg(removed));
 }
@@ -157,8 +219,12 @@ void ServiceLogSender::removeLogsOlderThanAcceptableTime(const QString &text)
     const std::optional<qint64> oldest = parseOldestAcceptableTimestamp(text);
     if (!oldest)
         return;
-    const qsizetype removed = m_queue.removeIf(
-        [limit = *oldest](const LogEventPtr &event) { return event->timeMicros < limit; });
+    const qsizetype removed = m_queue.removeIf([this, limit = *oldest](const LogEventPtr &event) {
+        if (event->timeMicros >= limit)
+            return false;
+        m_queueBytes -= sizeOf(event);
+        return true;
+    });
     // Written as a UTC time with milliseconds and "Z", as the store sends it.
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(*oldest / 1000, Qt::UTC);
     logI(QStringLiteral("Удалено %1 логов старше %2")

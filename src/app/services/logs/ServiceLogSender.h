@@ -27,6 +27,12 @@ public:
     // The push itself has no time-out in the protocol; without one a hung request would stop
     // shipping for good, so it is cut after this long and retried like any failed send.
     static constexpr int kTransferTimeoutMs = 30000;
+    // The queue is bounded by its text too: a thousand long lines must not hold the memory.
+    static constexpr qsizetype kMaxQueueBytes = 4 * 1024 * 1024;
+    // While the store is down the pause doubles after each failed send, up to this.
+    static constexpr int kMaxBackoffMs = 5 * 60 * 1000;
+    // The store's error answer is read up to this much.
+    static constexpr qint64 kMaxErrorBodyBytes = 4096;
 
     using Labels = QList<QPair<QString, QString>>;
 
@@ -56,6 +62,11 @@ public:
     void setTransferTimeoutMs(int ms) { m_transferTimeoutMs = ms; }
 
     const QList<LogEventPtr> &queue() const { return m_queue; }
+    qsizetype queueBytes() const { return m_queueBytes; }
+    // Events dropped since start: pushed out of the full queue, or in a batch the store refused.
+    qint64 droppedCount() const { return m_droppedTotal; }
+    // The pause before the next send: the period, doubled for every failed send in a row.
+    int currentDelayMs() const;
     bool isSending() const { return !m_reply.isNull(); }
     bool isTimerActive() const { return m_timer.isActive(); }
 
@@ -71,8 +82,13 @@ signals:
 private:
     void onSuccessLogSend(const QList<LogEventPtr> &batch);
     void onErrorLogSend(const QString &error);
+    // A 4xx other than 429: the store will never take this batch.
+    void onRejectedLogSend(const QList<LogEventPtr> &batch, const QString &error);
     void removeOldLogs();
     void removeLogsOlderThanAcceptableTime(const QString &text);
+    void removeEvents(const QList<LogEventPtr> &batch);
+    void reportDropped();
+    static qsizetype sizeOf(const LogEventPtr &event);
     Labels labels() const;
     Endpoint endpoint() const;
 
@@ -84,4 +100,8 @@ private:
     std::function<Endpoint()> m_endpointSource;
     int m_periodMs = kPeriodMs;
     int m_transferTimeoutMs = kTransferTimeoutMs;
+    qsizetype m_queueBytes = 0;
+    qint64 m_droppedTotal = 0;
+    qint64 m_droppedUnreported = 0;
+    int m_failuresInRow = 0;
 };

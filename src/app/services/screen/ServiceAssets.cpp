@@ -3,6 +3,7 @@
 #include "AppAssetsPath.h"
 #include "ErrorReporter.h"
 #include "EventDesignUpdate.h"
+#include "JsonLimits.h"
 #include "Log.h"
 #include "OrderedJson.h"
 #include "Registry.h"
@@ -94,6 +95,8 @@ void ServiceAssets::loadAssets()
             return;
         OrderedJson json;
         try {
+            if (JsonLimits::check(text) != JsonLimits::Verdict::Fits)
+                throw std::runtime_error("too large or nested too deep");
             json = OrderedJson::parse(text.constData(), text.constData() + text.size());
         } catch (const std::exception &error) {
             throw AssetLoadError(std::string("FormatException: ") + error.what());

@@ -1,5 +1,7 @@
 #include "ServiceDishImages.h"
 
+#include <algorithm>
+
 #include "EventDishImageLoaded.h"
 #include "Log.h"
 #include "NetworkImageCache.h"
@@ -94,6 +96,7 @@ std::optional<QColor> ServiceDishImages::getColor(const QString &imageUrl)
 void ServiceDishImages::clearCache()
 {
     m_colors.clear();
+    m_colorOrder.clear();
 }
 
 int ServiceDishImages::concurrentFetches() const
@@ -170,6 +173,11 @@ void ServiceDishImages::complete(const Pending &pending, const QByteArray &bytes
     try {
         if (samplesColors() && !m_colors.contains(pending.url)) {
             m_colors.insert(pending.url, extractColor(bytes));
+            m_colorOrder.push_back(pending.url);
+            while (m_colorOrder.size() > size_t(std::max(m_maxColors, 1))) {
+                m_colors.remove(m_colorOrder.front());
+                m_colorOrder.pop_front();
+            }
             if (Registry::instance().isRegistered<ToolsEventBus>())
                 di<ToolsEventBus>().post(EventDishImageLoaded { pending.url });
         }

@@ -37,6 +37,8 @@ public:
     // Downloads at the same time unless the store says otherwise (6 is also the number of
     // connections one host gets).
     static constexpr int kDefaultConcurrentFetches = 6;
+    // Sampled colours kept at most; the oldest is forgotten first (sampled again when shown).
+    static constexpr int kMaxColors = 500;
 
     // Uses the registered NetworkImageCache unless given one (not owned).
     explicit ServiceDishImages(NetworkImageCache *cache = nullptr, QObject *parent = nullptr);
@@ -64,6 +66,7 @@ public:
     bool hasColor(const QString &imageUrl) const { return m_colors.contains(imageUrl); }
 
     void setModeSource(ModeSource source) { m_modeSource = std::move(source); }
+    void setMaxColors(int max) { m_maxColors = max; }
 
 signals:
     // After a failed fetch, for views that keep their own list of failed pictures.
@@ -89,6 +92,8 @@ private:
 
     NetworkImageCache *m_cache;
     QHash<QString, QColor> m_colors;
+    std::deque<QString> m_colorOrder; // oldest first, to bound m_colors
+    int m_maxColors = kMaxColors;
     std::optional<QString> m_backgroundDishMode;
     int m_queue = 0;
     int m_activeDownloads = 0;

@@ -1,6 +1,7 @@
 #include "JsonReader.h"
 
 #include "DecimalConverter.h"
+#include "JsonLimits.h"
 
 #include <QJsonDocument>
 #include <charconv>
@@ -60,6 +61,15 @@ QJsonObject JsonReader::parseObject(const QByteArray &bytes)
 {
     if (bytes.trimmed().isEmpty())
         throw JsonReadError(QString(), QStringLiteral("empty body"));
+    switch (JsonLimits::check(bytes)) {
+    case JsonLimits::Verdict::TooLarge:
+        throw JsonReadError(QString(), QStringLiteral("too large: %1 bytes").arg(bytes.size()));
+    case JsonLimits::Verdict::TooDeep:
+        throw JsonReadError(
+            QString(), QStringLiteral("nested deeper than %1 levels").arg(JsonLimits::kMaxDepth));
+    case JsonLimits::Verdict::Fits:
+        break;
+    }
     QJsonParseError error {};
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)

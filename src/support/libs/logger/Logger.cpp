@@ -17,7 +17,9 @@ void Logger::log(LogLevel level, const QString &message, std::optional<QString> 
 {
     auto event = std::make_shared<LogEvent>();
     event->level = level;
-    event->message = message;
+    event->message = capped(message);
+    if (error)
+        error = capped(*error);
     event->error = std::move(error);
     event->timeMicros = UtilsClock::nowMicros();
     if (QThread::currentThreadId() != m_thread && QCoreApplication::instance()) {
@@ -33,6 +35,14 @@ void Logger::log(LogLevel level, const QString &message, std::optional<QString> 
         return;
     }
     write(event);
+}
+
+QString Logger::capped(const QString &text)
+{
+    if (text.size() <= kMaxMessageChars)
+        return text;
+    return text.left(kMaxMessageChars)
+        + QStringLiteral("… [%1 characters cut]").arg(text.size() - kMaxMessageChars);
 }
 
 void Logger::write(const LogEventPtr &event)

@@ -19,6 +19,11 @@ public:
     // the registry are made on first use.
     using OutputSource = std::function<LogOutput *()>;
 
+    // Every line goes to the memory buffer, the file and the shipping queue: a longer message
+    // (or error text) is cut here, with a note of how much was cut.
+    static constexpr qsizetype kMaxMessageChars = 32 * 1024;
+    static QString capped(const QString &text);
+
     explicit Logger(std::vector<OutputSource> outputs);
 
     void log(LogLevel level, const QString &message, std::optional<QString> error = {});

@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 HttpError::Kind kindOf(QNetworkReply::NetworkError error)
@@ -170,12 +171,45 @@ void HttpCall::send(const HttpRequest &request)
         self->m_phase = Phase::Receiving;
         self->restartTimer(self->m_sent.receiveTimeout);
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [self](qint64, qint64) {
-        self->m_phase = Phase::Receiving;
-        self->restartTimer(self->m_sent.receiveTimeout);
-    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [self](qint64 received, qint64 total) {
+                         self->m_phase = Phase::Receiving;
+                         self->restartTimer(self->m_sent.receiveTimeout);
+                         self->onDownloadProgress(received, total);
+                     });
     QObject::connect(reply, &QNetworkReply::finished, reply, [self] { self->onReplyFinished(); });
     restartTimer(request.connectTimeout);
+    m_deadlinePassed = false;
+    m_tooLarge = false;
+    if (request.totalTimeout.count() > 0) {
+        m_deadline = std::make_unique<QTimer>();
+        m_deadline->setSingleShot(true);
+        QObject::connect(m_deadline.get(), &QTimer::timeout, reply, [weak] {
+            if (auto call = weak.lock())
+                call->onDeadline();
+        });
+        m_deadline->start(request.totalTimeout);
+    }
+}
+
+void HttpCall::onDeadline()
+{
+    if (!m_reply)
+        return;
+    m_deadlinePassed = true;
+    m_timedOut = m_phase == Phase::Connecting ? HttpError::Kind::ConnectionTimeout
+        : m_phase == Phase::Sending           ? HttpError::Kind::SendTimeout
+                                              : HttpError::Kind::ReceiveTimeout;
+    m_reply->abort();
+}
+
+void HttpCall::onDownloadProgress(qint64 received, qint64 total)
+{
+    const qint64 limit = m_sent.maxResponseBytes;
+    if (!m_reply || m_tooLarge || limit <= 0 || std::max(received, total) <= limit)
+        return;
+    m_tooLarge = true;
+    m_reply->abort();
 }
 
 void HttpCall::restartTimer(std::chrono::milliseconds interval)
@@ -216,6 +250,23 @@ void HttpCall::onReplyFinished()
     if (m_timer)
         m_timer->stop();
     const HttpRequest request = m_sent;
+    if (m_tooLarge) {
+        releaseReply();
+        runError(
+            0,
+            HttpError(
+                HttpError::Kind::Unknown, request, std::nullopt,
+                QStringLiteral("Response larger than %1 bytes").arg(request.maxResponseBytes)));
+        return;
+    }
+    if (m_deadlinePassed) {
+        releaseReply();
+        runError(0,
+                 HttpError(*m_timedOut, request, std::nullopt,
+                           QStringLiteral("No complete answer within %1 ms")
+                               .arg(request.totalTimeout.count())));
+        return;
+    }
     if (m_timedOut) {
         const auto limit = *m_timedOut == HttpError::Kind::ConnectionTimeout
             ? request.connectTimeout
@@ -242,9 +293,11 @@ void HttpCall::onReplyFinished()
     for (const QNetworkReply::RawHeaderPair &pair : reply->rawHeaderPairs())
         response.headers.append({ QString::fromLatin1(pair.first).toLower(),
                                   QStringList { QString::fromUtf8(pair.second) } });
-    response.body = reply->readAll();
+    const bool success = response.statusCode >= 200 && response.statusCode < 300;
+    // An error body only serves the log and the error report.
+    response.body = success ? reply->readAll() : reply->read(HttpRequest::kMaxErrorBodyBytes);
     releaseReply();
-    if (response.statusCode >= 200 && response.statusCode < 300)
+    if (success)
         runResponse(0, std::move(response));
     else
         runError(0, HttpError::badResponse(std::move(response)));
@@ -256,6 +309,10 @@ void HttpCall::releaseReply()
     if (m_timer) {
         m_timer->stop();
         m_timer.release()->deleteLater();
+    }
+    if (m_deadline) {
+        m_deadline->stop();
+        m_deadline.release()->deleteLater();
     }
     if (QNetworkReply *reply = m_reply) {
         m_reply = nullptr;

@@ -34,6 +34,8 @@ private:
     void send(const HttpRequest &request);
     void onReplyFinished();
     void onTimeout();
+    void onDeadline();
+    void onDownloadProgress(qint64 received, qint64 total);
     void restartTimer(std::chrono::milliseconds interval);
     void releaseReply();
 
@@ -43,6 +45,9 @@ private:
     HttpRequest m_sent;
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<QTimer> m_timer;
+    std::unique_ptr<QTimer> m_deadline;
     Phase m_phase = Phase::Connecting;
     std::optional<HttpError::Kind> m_timedOut;
+    bool m_deadlinePassed = false;
+    bool m_tooLarge = false;
 };

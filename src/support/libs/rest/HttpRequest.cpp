@@ -1,5 +1,7 @@
 #include "HttpRequest.h"
 
+#include "JsonLogMask.h"
+
 bool HttpRequest::isExtraTrue(const QString &key) const
 {
     const QVariant value = extras.value(key);
@@ -17,5 +19,5 @@ QString HttpRequest::bodyLogText() const
         return {};
     if (!body)
         return QStringLiteral("null");
-    return QString::fromUtf8(*body);
+    return JsonLogMask::maskedText(*body);
 }

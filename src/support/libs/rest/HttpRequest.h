@@ -29,6 +29,13 @@ public:
     std::chrono::milliseconds connectTimeout { 30000 };
     std::chrono::milliseconds sendTimeout { 30000 };
     std::chrono::milliseconds receiveTimeout { 30000 };
+    // The phase time-outs restart on every chunk, so a slow drip would never end: the whole
+    // exchange has this long (0: no limit).
+    std::chrono::milliseconds totalTimeout { 120000 };
+    // A longer response is cut off and fails; an error status's body is kept up to
+    // kMaxErrorBodyBytes.
+    qint64 maxResponseBytes = 16 * 1024 * 1024;
+    static constexpr qint64 kMaxErrorBodyBytes = 64 * 1024;
 
     bool hasExtra(const QString &key) const { return extras.contains(key); }
     bool isExtraTrue(const QString &key) const;
@@ -37,6 +44,7 @@ public:
     QString urlText() const { return url.toString(QUrl::FullyEncoded); }
     // "GET http://host/path"
     QString methodAndUrl() const;
-    // The body for a log line: its text, "null" when there is none, "" when it is secret.
+    // The body for a log line: its text (credentials and personal data masked), "null" when
+    // there is none, "" when it is secret.
     QString bodyLogText() const;
 };

@@ -1,6 +1,7 @@
 #include "HttpResponse.h"
 
-#include "OrderedJson.h"
+#include "JsonLimits.h"
+#include "JsonLogMask.h"
 
 std::optional<QString> HttpResponse::header(const QString &name) const
 {
@@ -23,7 +24,10 @@ QString HttpResponse::headersLogText() const
 
 QString HttpResponse::bodyText() const
 {
-    const OrderedJson json = OrderedJson::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (JsonLimits::check(body, JsonLimits::kMaxDepth, JsonLogMask::kMaxLogBytes)
+        != JsonLimits::Verdict::Fits)
+        return JsonLogMask::maskedText(body);
+    OrderedJson json = OrderedJson::parse(body.constBegin(), body.constEnd(), nullptr, false);
     bool compact = json.is_object();
     if (json.is_array()) {
         compact = true;
@@ -34,9 +38,11 @@ QString HttpResponse::bodyText() const
             }
         }
     }
-    if (compact)
+    if (compact) {
+        JsonLogMask::mask(json);
         return JsonText::dump(json);
-    return QString::fromUtf8(body);
+    }
+    return JsonLogMask::maskedText(body);
 }
 
 QString HttpResponse::bodyLogText() const

@@ -27,6 +27,7 @@ public:
     // its own text; "" for the token request, whose body is secret.
     QString bodyLogText() const;
     // The body as compact JSON text when it is a JSON object or a list of objects, else
-    // its own text.
+    // its own text; credentials and personal data masked (JsonLogMask), a body over the size
+    // or depth limit replaced by a note of its size.
     QString bodyText() const;
 };

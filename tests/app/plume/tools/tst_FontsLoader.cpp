@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QJsonDocument>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -130,7 +131,7 @@ private slots:
         QDir(assetsDir()).removeRecursively();
         QVERIFY(QDir().mkpath(docsDir()));
         QVERIFY(QDir().mkpath(assetsDir()));
-        FontsLoader::setDocumentsDir(docsDir());
+        FontsLoader::setFontsDir(docsDir());
         AppAssetsPath::setOverride(assetsDir());
         m_console.clear();
         FontsLoader::setConsoleSink([this](const QString &line) { m_console << line; });
@@ -147,7 +148,7 @@ private slots:
     {
         m_server.reset();
         FontsLoader::setConsoleSink({});
-        FontsLoader::setDocumentsDir(QString());
+        FontsLoader::setFontsDir(QString());
         AppAssetsPath::setOverride(QString());
         ServicePlumeBuildConfig::restoreBuiltInDebugValues();
         Registry::instance().reset();
@@ -309,6 +310,10 @@ private slots:
         QTest::newRow("space") << "/fonts/my font.ttf";
         QTest::newRow("query") << "/fonts/a.ttf?v=2";
         QTest::newRow("percent") << "/fonts/%2e%2e.ttf";
+        // Only font files: never the log file or a screenshot of the documents folder.
+        QTest::newRow("log file") << "/fonts/app_logs.txt";
+        QTest::newRow("picture") << "/fonts/screenshot.png";
+        QTest::newRow("no extension") << "/fonts/Inter.Bold";
     }
     void unsafeFileNamesAreRefused()
     {
@@ -324,6 +329,37 @@ private slots:
         QVERIFY(m_server->requests().isEmpty());
         QVERIFY(docsFiles().isEmpty());
         QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    void fontsHaveAFolderOfTheirOwn()
+    {
+        FontsLoader::setFontsDir(QString());
+        const QString documents
+            = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(FontsLoader::fontsDir(), documents + QStringLiteral("/fonts"));
+        QVERIFY(FontsLoader::isFontFileName(QStringLiteral("A.TTF")));
+        QVERIFY(FontsLoader::isFontFileName(QStringLiteral("b.otf")));
+        QVERIFY(!FontsLoader::isFontFileName(QStringLiteral("app_logs.txt")));
+    }
+
+    void oversizedFontIsCutOff()
+    {
+        m_server->on("GET", QStringLiteral("/big/*"), FakeReply::text(QByteArray(256 * 1024, 'f')));
+        Outcome outcome;
+        FontsLoader loader;
+        loader.setMaxFileBytes(64 * 1024);
+        loader.download(host(),
+                        json(reply(QStringLiteral("/big/Huge.ttf"), QStringLiteral("Pragmatica"),
+                                   QStringLiteral("Pragmatica"))),
+                        [&outcome](const FontsLoader::Error &error) {
+                            outcome.finished = true;
+                            outcome.error = error;
+                        });
+        QTRY_VERIFY(outcome.finished);
+        QVERIFY(outcome.error.has_value());
+        QCOMPARE(outcome.error->cause(),
+                 QStringLiteral("http://") + host() + "/big/Huge.ttf - larger than 65536 bytes");
+        QVERIFY(docsFiles().isEmpty());
     }
 
     void fileNames_data()

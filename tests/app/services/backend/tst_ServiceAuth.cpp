@@ -10,6 +10,7 @@
 #include "Registry.h"
 #include "Request.h"
 #include "RestTestSupport.h"
+#include "SecretStore.h"
 #include "ServiceAuth.h"
 #include "ServicePayloads.h"
 #include "SupportDI.h"
@@ -20,6 +21,7 @@
 #include "ToolsProgressIndicator.h"
 #include "ToolsStorage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -53,8 +55,10 @@ private slots:
     void cleanup()
     {
         drainEvents();
+        (void)storedToken(); // pending writes end before the store goes
         Registry::instance().reset();
         QFile::remove(ToolsStorage::defaultFilePath());
+        QDir(secretsDir()).removeRecursively();
         m_payloads.reset();
         m_authService.reset();
         m_server.reset();
@@ -75,24 +79,38 @@ private slots:
     void storedTokenAtInit_data()
     {
         QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("inClear"); // as an older version kept it
         QTest::addColumn<bool>("kept");
-        QTest::newRow("valid") << QString::fromUtf8(
-            QJsonDocument(FakeAuthService::authDataJson("a")).toJson())
-                               << true;
-        QTest::newRow("not JSON") << "{broken" << false;
-        QTest::newRow("incomplete") << R"({"access_token":"a"})" << false;
-        QTest::newRow("list") << "[]" << false;
+        const QString valid
+            = QString::fromUtf8(QJsonDocument(FakeAuthService::authDataJson("a")).toJson());
+        QTest::newRow("valid") << valid << false << true;
+        QTest::newRow("valid in clear") << valid << true << true;
+        QTest::newRow("not JSON") << "{broken" << false << false;
+        QTest::newRow("not JSON in clear") << "{broken" << true << false;
+        QTest::newRow("incomplete") << R"({"access_token":"a"})" << false << false;
+        QTest::newRow("list") << "[]" << true << false;
     }
     void storedTokenAtInit()
     {
         QFETCH(QString, stored);
+        QFETCH(bool, inClear);
         QFETCH(bool, kept);
-        di<ToolsStorage>().putString(ServiceAuth::kKeyStorageAuthData, stored);
+        if (inClear) {
+            di<ToolsStorage>().putString(ServiceAuth::kKeyStorageAuthData, stored);
+        } else {
+            bool written = false;
+            di<SecretStore>().write(ServiceAuth::kKeyStorageAuthData, stored,
+                                    [&written](const SecretResult &) { written = true; });
+            QTRY_VERIFY(written);
+        }
         ServiceAuth service;
-        service.init();
+        bool ready = false;
+        service.init([&ready] { ready = true; });
+        QTRY_VERIFY(ready);
         QCOMPARE(service.hasAuthData(), kept);
-        QCOMPARE(di<ToolsStorage>().getStringNullable(ServiceAuth::kKeyStorageAuthData).has_value(),
-                 kept);
+        // Never in clear afterwards; in the protected store while it reads.
+        QVERIFY(!di<ToolsStorage>().getStringNullable(ServiceAuth::kKeyStorageAuthData));
+        QCOMPARE(storedToken(), kept ? stored : QString());
         QCOMPARE(linesContaining("Сохранённый токен не читается").size(), kept ? 0 : 1);
     }
 
@@ -133,7 +151,8 @@ private slots:
     {
         const AuthData data = AuthData::fromJson(FakeAuthService::authDataJson("acc-SECRET"));
         di<ServiceAuth>().setAuthData(data);
-        const QString stored = di<ToolsStorage>().getString(ServiceAuth::kKeyStorageAuthData);
+        QVERIFY(!di<ToolsStorage>().getStringNullable(ServiceAuth::kKeyStorageAuthData));
+        const QString stored = storedToken();
         QVERIFY(stored.startsWith(
             R"({"access_token":"acc-SECRET","expires_in":300,"refresh_expires_in":1800,)"
             R"("refresh_token":)"));
@@ -151,7 +170,7 @@ private slots:
         di<ServiceAuth>().clearApp();
         QVERIFY(!di<ServiceAuth>().hasAuthData());
         QVERIFY(!di<ServicePayloads>().data());
-        QVERIFY(!di<ToolsStorage>().getStringNullable(ServiceAuth::kKeyStorageAuthData));
+        QCOMPARE(storedToken(), QString());
         QVERIFY(!di<ToolsStorage>().getStringNullable(ServicePayloads::kKeyPayload));
         // A restart finds neither.
         restartApp();
@@ -200,7 +219,8 @@ private slots:
         QVERIFY(outcome.value);
         QCOMPARE(outcome.value->accessToken, QStringLiteral("token-1"));
         QCOMPARE(di<ServiceAuth>().accessToken(), std::optional<QString>("token-1"));
-        QVERIFY(di<ToolsStorage>().getString(ServiceAuth::kKeyStorageAuthData).contains("token-1"));
+        QVERIFY(storedToken().contains("token-1"));
+        QVERIFY(!di<ToolsStorage>().getStringNullable(ServiceAuth::kKeyStorageAuthData));
         QTRY_VERIFY(!di<ToolsProgressIndicator>().isShown());
         QCOMPARE(di<ToolsProgressIndicator>().timesShown(), withProgress ? 1 : 0);
         QVERIFY(linesContaining(kPassword).isEmpty());
@@ -267,7 +287,7 @@ private slots:
                  (QStringList { RequestTexts::authErrorTitle(), "Unauthorized" }));
         QVERIFY(!di<ServiceAuth>().hasAuthData());
         QVERIFY(!di<ServicePayloads>().data());
-        QVERIFY(!di<ToolsStorage>().getStringNullable(ServiceAuth::kKeyStorageAuthData));
+        QCOMPARE(storedToken(), QString());
         QVERIFY(!di<ToolsStorage>().getStringNullable(ServicePayloads::kKeyPayload));
     }
 
@@ -295,16 +315,38 @@ private:
         auto presenter = std::make_unique<TestErrorPresenter>();
         m_presenter = presenter.get();
         r.registerSingleton<ErrorPresenter>(std::move(presenter));
+        const QString secrets = secretsDir();
+        r.registerLazySingleton<SecretStore>(
+            [secrets] { return std::make_unique<SecretStore>(nullptr, secrets); });
         setupBackendDI();
         AppSupport::init();
-        di<ServiceAuth>().init();
+        bool ready = false;
+        di<ServiceAuth>().init([&ready] { ready = true; });
+        QVERIFY(QTest::qWaitFor([&ready] { return ready; }, 10000));
         di<ServicePayloads>().init();
     }
 
     void restartApp()
     {
+        (void)storedToken(); // pending writes end before the store goes
         Registry::instance().reset();
         startApp();
+    }
+
+    QString secretsDir() const { return m_dir.filePath("secrets"); }
+
+    // What the protected store holds under the token's key ("" for nothing), after every
+    // operation asked before.
+    static QString storedToken()
+    {
+        if (!Registry::instance().isRegistered<SecretStore>())
+            return QString();
+        auto result = std::make_shared<std::optional<SecretResult>>();
+        di<SecretStore>().read(ServiceAuth::kKeyStorageAuthData,
+                               [result](const SecretResult &r) { *result = r; });
+        if (!QTest::qWaitFor([result] { return result->has_value(); }, 10000))
+            return QStringLiteral("<no answer>");
+        return (*result)->isOk() ? (*result)->value : QString();
     }
 
     QTemporaryDir m_dir;

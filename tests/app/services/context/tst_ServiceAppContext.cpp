@@ -4,6 +4,7 @@
 #include "SupportDI.h"
 #include "TestMain.h"
 #include "ToolsEventBus.h"
+#include "UtilsClock.h"
 
 #include <QTest>
 
@@ -45,6 +46,7 @@ private slots:
     void promotionsNeedAnOrder();
     void failedImagesAreLeftOut();
     void failedImagesOutliveContextsAndClear();
+    void failedListIsBoundedAndForgets();
 
 private:
     ServiceAppContext *m_store = nullptr;
@@ -68,6 +70,7 @@ void TestServiceAppContext::cleanup()
     m_subscriber->unsubscribe();
     m_subscriber.reset();
     Registry::instance().reset();
+    UtilsClock::setSource({});
 }
 
 void TestServiceAppContext::startsEmpty()
@@ -187,6 +190,29 @@ void TestServiceAppContext::failedImagesOutliveContextsAndClear()
     QCOMPARE(imageUrls(m_store->getPromotions()), QStringList({ "p1", "p1", "" }));
     QVERIFY(!m_store->addFailedImageUrl(QStringLiteral("p2")));
     QCOMPARE(m_store->failedImageUrls().size(), 1);
+}
+
+void TestServiceAppContext::failedListIsBoundedAndForgets()
+{
+    auto clock = std::make_shared<qint64>(1'000'000'000'000);
+    qint64 &now = *clock;
+    UtilsClock::setSource([clock] { return *clock; });
+    const qsizetype bound = ServiceAppContext::kMaxFailedImageUrls;
+    for (qsizetype i = 0; i < bound + 5; ++i)
+        QVERIFY(m_store->addFailedImageUrl(QStringLiteral("u%1").arg(i)));
+    QCOMPARE(m_store->failedImageUrls().size(), bound);
+    QCOMPARE(m_store->failedImageUrls().first(), QStringLiteral("u5"));
+    // An address dropped for room may fail (and be recorded) again.
+    QVERIFY(m_store->addFailedImageUrl(QStringLiteral("u0")));
+
+    m_store->setContext(context(withPictures));
+    QVERIFY(m_store->addFailedImageUrl(QStringLiteral("g1")));
+    now += ServiceAppContext::kFailedImageForgetMicros - 1;
+    QVERIFY(!m_store->getGreetingPromoImages().contains(QStringLiteral("g1")));
+    now += 1;
+    // After a while the picture is offered again.
+    QCOMPARE(m_store->getGreetingPromoImages(), QStringList({ "g1", "g2", "g3", "g2" }));
+    QVERIFY(m_store->failedImageUrls().isEmpty());
 }
 
 GS_TEST_MAIN(TestServiceAppContext)

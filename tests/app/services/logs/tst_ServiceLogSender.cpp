@@ -212,28 +212,84 @@ private slots:
                                 "Удалено 1 логов старше 2024-05-01 10:00:00.000Z"));
     }
 
-    void otherRejectionsRemoveNothing_data()
+    void otherRejections_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("400 plain") << 400 << QByteArray("bad labels");
-        QTest::newRow("500 naming the phrase") << 500 << QByteArray("too far behind");
+        QTest::addColumn<bool>("kept");
+        // The store refuses a 4xx batch for good (except 429, "slow down"): sending it again
+        // would block the queue forever, so it is dropped and counted.
+        QTest::newRow("400 plain") << 400 << QByteArray("bad labels") << false;
         QTest::newRow("400 unparsable time")
-            << 400 << QByteArray("too far behind, oldest acceptable timestamp is: 2024-13-99T99");
+            << 400 << QByteArray("too far behind, oldest acceptable timestamp is: 2024-13-99T99")
+            << false;
+        QTest::newRow("401") << 401 << QByteArray("no") << false;
+        QTest::newRow("413") << 413 << QByteArray("too large") << false;
+        QTest::newRow("429 kept") << 429 << QByteArray("slow down") << true;
+        QTest::newRow("500 naming the phrase") << 500 << QByteArray("too far behind") << true;
+        QTest::newRow("503 kept") << 503 << QByteArray() << true;
     }
 
-    void otherRejectionsRemoveNothing()
+    void otherRejections()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(bool, kept);
         m_sender->addLog(makeEvent(QStringLiteral("a"), kNow - 1000000));
         m_loki->answerStatus = QHttpServerResponder::StatusCode(status);
         m_loki->answerBody = body;
         QSignalSpy finished(m_sender.get(), &ServiceLogSender::sendFinished);
         m_sender->sendLogs();
         QVERIFY(finished.wait());
-        QCOMPARE(m_sender->queue().first()->message, QStringLiteral("a"));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(messagesOf(m_sender->queue()), kept ? QStringList { "a" } : QStringList());
+        QCOMPARE(m_sender->queueBytes(), qsizetype(kept ? 2 : 0));
+        QCOMPARE(m_sender->droppedCount(), qint64(kept ? 0 : 1));
+        const QString dropLine
+            = QStringLiteral("[ServiceLogSender.onRejectedLogSend] Логи отклонены loki, "
+                             "отброшено [1] Ошибка отправки логов код(%1) [")
+                  .arg(status)
+            + QString::fromUtf8(body) + QLatin1Char(']');
+        QCOMPARE(logMessages().contains(dropLine), !kept);
         QVERIFY(m_sender->isTimerActive());
+    }
+
+    void errorAnswerIsReadUpToALimit()
+    {
+        m_sender->addLog(makeEvent(QStringLiteral("a"), kNow));
+        m_loki->answerStatus = QHttpServerResponder::StatusCode::InternalServerError;
+        m_loki->answerBody = QByteArray(1024 * 1024, 'z');
+        QSignalSpy finished(m_sender.get(), &ServiceLogSender::sendFinished);
+        m_sender->sendLogs();
+        QVERIFY(finished.wait());
+        const QStringList lines = logMessages().filter(QStringLiteral("Ошибка отправки логов"));
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(qint64(lines.first().count(QLatin1Char('z'))),
+                 ServiceLogSender::kMaxErrorBodyBytes);
+    }
+
+    void backoffDoublesWhileDownAndResets()
+    {
+        m_sender->setPeriodMs(1000);
+        QCOMPARE(m_sender->currentDelayMs(), 1000);
+        m_loki->answerStatus = QHttpServerResponder::StatusCode::ServiceUnavailable;
+        m_sender->addLog(makeEvent(QStringLiteral("a"), kNow));
+        QSignalSpy finished(m_sender.get(), &ServiceLogSender::sendFinished);
+        QList<int> delays;
+        for (int i = 0; i < 10; ++i) {
+            m_sender->sendLogs();
+            QVERIFY(finished.wait());
+            delays << m_sender->currentDelayMs();
+        }
+        QCOMPARE(delays.mid(0, 4), QList<int>({ 2000, 4000, 8000, 16000 }));
+        QCOMPARE(delays.last(), ServiceLogSender::kMaxBackoffMs);
+        QVERIFY(m_sender->isTimerActive());
+
+        m_loki->answerStatus = QHttpServerResponder::StatusCode::NoContent;
+        m_sender->sendLogs();
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.last().first().toBool(), true);
+        QCOMPARE(m_sender->currentDelayMs(), 1000);
     }
 
     void dayOldEventsAreDroppedBeforeSending()
@@ -298,6 +354,25 @@ private slots:
         QCOMPARE(m_sender->queue().size(), 1001);
         QCOMPARE(m_sender->queue().first()->message, QStringLiteral("499"));
         QCOMPARE(m_sender->queue().last()->message, QStringLiteral("1499"));
+    }
+
+    void queueIsBoundedByBytesAndDropsAreLogged()
+    {
+        // Lines of a quarter MiB each (in memory: half a MiB).
+        const QString line(256 * 1024, QLatin1Char('l'));
+        for (int i = 0; i < 20; ++i)
+            m_sender->addLog(makeEvent(line + QString::number(i), kNow));
+        QVERIFY(m_sender->queueBytes() <= ServiceLogSender::kMaxQueueBytes);
+        const qsizetype held = m_sender->queue().size();
+        QCOMPARE(m_sender->droppedCount(), qint64(20 - held));
+        QVERIFY(m_sender->queue().last()->message.endsWith(QStringLiteral("19")));
+        QSignalSpy finished(m_sender.get(), &ServiceLogSender::sendFinished);
+        m_sender->sendLogs();
+        QVERIFY(finished.wait());
+        QVERIFY(logMessages().contains(
+            QStringLiteral("[ServiceLogSender.reportDropped] Очередь логов переполнена, "
+                           "отброшено [%1]")
+                .arg(20 - held)));
     }
 
     void loggerOutputQueuesTheWrappedMessage()

@@ -200,6 +200,23 @@ private slots:
         QCOMPARE(again.getFileFromCache(QUrl(url)).value_or(QByteArray()), m_server->png);
     }
 
+    void colourMapIsBoundedOldestFirst()
+    {
+        setBackgroundDish(QStringLiteral("color_left"));
+        service().setMaxColors(3);
+        QStringList urls;
+        for (int i = 0; i < 5; ++i) {
+            urls << m_server->imageUrl(QStringLiteral("dish%1.png").arg(i));
+            auto outcome = fetch(service(), urls.last());
+            QTRY_VERIFY(outcome->done);
+            QVERIFY(outcome->file);
+        }
+        QVERIFY(!service().hasColor(urls[0]));
+        QVERIFY(!service().hasColor(urls[1]));
+        for (int i = 2; i < 5; ++i)
+            QVERIFY2(service().hasColor(urls[i]), qPrintable(urls[i]));
+    }
+
     void changedModeSamplesAgain()
     {
         setBackgroundDish(QStringLiteral("color_left"));

@@ -310,6 +310,23 @@ private slots:
         QCOMPARE(bufferLines().first().size(), 7000 + 31); // time, level and blanks stay
     }
 
+    void hugeMessageAndErrorAreCutForEveryOutput()
+    {
+        setupSupportDI({});
+        const qsizetype over = Logger::kMaxMessageChars + 5000;
+        di<Logger>().error(QString(over, QLatin1Char('m')), QString(over, QLatin1Char('e')));
+        const QList<OutputEvent> events = di<LimitedConsoleOutput>().getCash();
+        QCOMPARE(events.size(), 1);
+        const QString note = QStringLiteral("… [5000 characters cut]");
+        QCOMPARE(events[0].origin->message,
+                 QString(Logger::kMaxMessageChars, QLatin1Char('m')) + note);
+        QCOMPARE(*events[0].origin->error,
+                 QString(Logger::kMaxMessageChars, QLatin1Char('e')) + note);
+        di<Logger>().info(QString(Logger::kMaxMessageChars, QLatin1Char('k')));
+        QCOMPARE(di<LimitedConsoleOutput>().getCash().last().origin->message.size(),
+                 Logger::kMaxMessageChars);
+    }
+
     void fileReadBackReplacesMalformedBytes()
     {
         QDir().mkpath(QFileInfo(logFilePath()).absolutePath());

@@ -1,0 +1,74 @@
+# The extra CI stages of scripts/test.sh, in build/asan with clang:
+#   GS_SANITIZE=1  the libraries and the tests that do not load the QML application, built with
+#                  AddressSanitizer + UndefinedBehaviorSanitizer, and run;
+#   GS_FUZZ=1      the libFuzzer targets of fuzz/: every seed and kept crash replayed (with the
+#                  tests above), then each target fuzzed for GS_FUZZ_SECONDS (default 20).
+# Both are off unless asked for (GS_SANITIZE=1 GS_FUZZ=1 ./scripts/test.sh) until the sanitized
+# suite has had its first green run; then CI turns them on here.
+GS_SANITIZE="${GS_SANITIZE:-0}"
+GS_FUZZ="${GS_FUZZ:-0}"
+GS_FUZZ_SECONDS="${GS_FUZZ_SECONDS:-20}"
+SAN_DIR="build/asan"
+# The QML application's tests (label qml) run in the main build only: their Qt Quick scene
+# graph is not instrumented and doubles the build. The simulator's own tests stay there too.
+SAN_EXCLUDE_LABELS="qml|e2e|style"
+SAN_EXCLUDE_TESTS="^tst_Sim"
+
+sanitize_wanted() { [ "$GS_SANITIZE" != "0" ] || [ "$GS_FUZZ" != "0" ]; }
+
+sanitize_env() {
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
+}
+
+sanitize_build() {
+    sanitize_wanted || return 0
+    local fuzz=OFF
+    [ "$GS_FUZZ" != "0" ] && fuzz=ON
+    cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
+        -DCMAKE_CXX_COMPILER=clang++-14 -DGS_SANITIZE=ON -DGS_FUZZ=$fuzz \
+        -DGS_BUILD_BENCH=OFF -DGS_WERROR=OFF >/dev/null
+    local targets=()
+    if [ "$GS_SANITIZE" != "0" ]; then
+        mapfile -t targets < <(ctest --test-dir "$SAN_DIR" -N -LE "$SAN_EXCLUDE_LABELS" \
+            -E "$SAN_EXCLUDE_TESTS" | sed -n 's/^ *Test *#[0-9]*: \(tst_[A-Za-z0-9_]*\)$/\1/p')
+    fi
+    [ "$fuzz" = "ON" ] && targets+=(gs_fuzz)
+    cmake --build "$SAN_DIR" --target "${targets[@]}"
+}
+
+sanitize_test() {
+    sanitize_wanted || return 0
+    sanitize_env
+    local args=(-LE "$SAN_EXCLUDE_LABELS" -E "$SAN_EXCLUDE_TESTS")
+    if [ "$GS_SANITIZE" = "0" ]; then
+        args=(-L fuzz)
+    elif [ "$GS_FUZZ" = "0" ]; then
+        args=(-LE "$SAN_EXCLUDE_LABELS|fuzz" -E "$SAN_EXCLUDE_TESTS")
+    fi
+    (cd "$SAN_DIR" && ctest --output-on-failure --no-tests=error -j1 "${args[@]}")
+}
+
+fuzz_run() {
+    [ "$GS_FUZZ" != "0" ] || return 0
+    sanitize_env
+    local work="$SAN_DIR/fuzz-work" failed=0
+    rm -rf "$work"
+    for seeds in fuzz/corpus/*/; do
+        local target
+        target="$(basename "$seeds")"
+        mkdir -p "$work/$target"
+        echo "fuzz: $target for ${GS_FUZZ_SECONDS}s"
+        # New inputs go to the work folder, never into the tree.
+        if ! "$SAN_DIR/fuzz/$target" -max_total_time="$GS_FUZZ_SECONDS" -timeout=10 \
+            -rss_limit_mb=2048 -print_final_stats=0 -artifact_prefix="$work/$target-" \
+            "$work/$target" "$seeds" >"$work/$target.log" 2>&1; then
+            tail -n 60 "$work/$target.log"
+            echo "fuzz: $target failed; keep the input as a test case:" \
+                "cp $work/$target-crash-* fuzz/regressions/$target/"
+            failed=1
+        fi
+    done
+    return $failed
+}
