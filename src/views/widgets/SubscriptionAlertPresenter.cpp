@@ -20,22 +20,22 @@ void SubscriptionAlertPresenter::showRepeatAlert(const QString &title, const QSt
                                                  std::function<void()> onClosed)
 {
     const std::weak_ptr<int> openId = m_openId;
-    *m_openId = m_navigator.showAlert(
-        { { QStringLiteral("title"), title },
-          { QStringLiteral("isError"), true },
-          { QStringLiteral("buttonText"), buttonText },
-          { QStringLiteral("buttonTapResult"), kButtonResult },
-          { QStringLiteral("debugMessage"), debugMessage } },
-        false,
-        [onButton = std::move(onButton), onClosed = std::move(onClosed),
-         openId](const QVariant &result) {
-            if (const auto id = openId.lock())
-                *id = 0;
-            if (onClosed)
-                onClosed();
-            if (result.toString() == kButtonResult && onButton)
-                onButton();
-        });
+    *m_openId
+        = m_navigator.showAlert({ { QStringLiteral("title"), title },
+                                  { QStringLiteral("isError"), true },
+                                  { QStringLiteral("buttonText"), buttonText },
+                                  { QStringLiteral("buttonTapResult"), kButtonResult },
+                                  { QStringLiteral("debugMessage"), debugMessage } },
+                                false,
+                                [onButton = std::move(onButton), onClosed = std::move(onClosed),
+                                 openId](const QVariant &result) {
+                                    if (const auto id = openId.lock())
+                                        *id = 0;
+                                    if (onClosed)
+                                        onClosed();
+                                    if (result.toString() == kButtonResult && onButton)
+                                        onButton();
+                                });
 }
 
 void SubscriptionAlertPresenter::closeRepeatAlert()

@@ -14,7 +14,7 @@ struct AmqpSupersedeKey
 
     bool supersedes(const AmqpSupersedeKey &older) const
     {
-        return !group.isEmpty() && group == older.group && createdAtMicros
-            && older.createdAtMicros && *createdAtMicros >= *older.createdAtMicros;
+        return !group.isEmpty() && group == older.group && createdAtMicros && older.createdAtMicros
+            && *createdAtMicros >= *older.createdAtMicros;
     }
 };

@@ -5,6 +5,7 @@
 #include <amqp.h>
 #include <amqp_tcp_socket.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -17,6 +18,8 @@ constexpr int kPumpSliceUs = 50'000;
 constexpr int kIdleWaitMs = 200;
 // How long a worker whose hand-over is full waits before offering the held delivery again.
 constexpr int kHeldWaitMs = 20;
+// The close handshake of a stopping worker; AmqpClient waits 2 s for it at exit.
+constexpr int kStopCloseMs = 1500;
 
 timeval toTimeval(int ms)
 {
@@ -164,6 +167,10 @@ void AmqpWorker::run()
     if (m_held)
         handOver(*std::exchange(m_held, std::nullopt), true);
     if (m_conn) {
+        // The client waits this long for a stopping worker (at exit): the broker's close
+        // handshake gets a time-out that ends within it.
+        const timeval closeTimeout = toTimeval(std::min(m_settings.rpcTimeoutMs, kStopCloseMs));
+        amqp_set_rpc_timeout(m_conn, &closeTimeout);
         closeGracefully();
         amqp_destroy_connection(m_conn);
         m_conn = nullptr;

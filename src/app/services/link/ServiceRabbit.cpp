@@ -514,8 +514,8 @@ void ServiceRabbit::onMessage(const QByteArray &body)
         const std::optional<IsoDateTime> &created = task->createdAt;
         if (created)
             noteClockOffset(created->microsSinceEpoch() - now.microsSinceEpoch());
-        const qint64 futureLimit = now.microsSinceEpoch() + m_clockSkewMicros
-            + kFutureLimitSeconds * kMicrosPerSecond;
+        const qint64 futureLimit
+            = now.microsSinceEpoch() + m_clockSkewMicros + kFutureLimitSeconds * kMicrosPerSecond;
         if (prev && prev->microsSinceEpoch() > futureLimit) {
             logE(QStringLiteral("Сброс некорректного prevCreatedAt из будущего prevCreatedAt[")
                  + prev->toString() + QStringLiteral("] now[") + now.toString() + QLatin1Char(']'));

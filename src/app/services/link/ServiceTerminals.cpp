@@ -373,7 +373,8 @@ RestFuture<std::optional<TaskResponse>> ServiceTerminals::sendSubscribe(const QS
                     // Back by itself: the popup has nothing left to ask.
                     logI(QStringLiteral("sendSubscribe[") + source
                          + QStringLiteral("] подписка восстановлена, popup закрыт"));
-                    if (SubscriptionErrorPresenter *presenter = SubscriptionErrorPresenter::current())
+                    if (SubscriptionErrorPresenter *presenter
+                        = SubscriptionErrorPresenter::current())
                         presenter->closeRepeatAlert();
                     m_isErrorPopupShown = false;
                     if (!m_timerCheckRunning)

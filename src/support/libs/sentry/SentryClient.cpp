@@ -210,8 +210,7 @@ void SentryClient::onReplyFinished()
     if (!wasLimited && m_rateLimiter.isLimited(kEventCategory, steadyNow)) {
         // The limit is kept on the monotonic clock; the line names the wall-clock moment.
         logI(QStringLiteral("Sentry ограничил отправку событий до [")
-             + SentryEnvelope::timestampText(wallNow
-                                             + m_rateLimiter.limitedUntil(kEventCategory)
+             + SentryEnvelope::timestampText(wallNow + m_rateLimiter.limitedUntil(kEventCategory)
                                              - steadyNow)
              + QStringLiteral("]"));
     }

@@ -25,9 +25,9 @@ public:
     void clear();
 
     // "120" or an HTTP date; nullopt when it is neither.
-    static std::optional<qint64> parseRetryAfterMicros(
-        const QByteArray &value, qint64 nowMicros,
-        std::optional<qint64> wallNowMicros = std::nullopt);
+    static std::optional<qint64> parseRetryAfterMicros(const QByteArray &value, qint64 nowMicros,
+                                                       std::optional<qint64> wallNowMicros
+                                                       = std::nullopt);
 
 private:
     void limit(const QString &category, qint64 untilMicros);

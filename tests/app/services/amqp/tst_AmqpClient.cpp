@@ -654,9 +654,8 @@ void TestAmqpClient::burstWhileTheUiLagsIsBoundedAndKeepsTheNewest()
         }
         return QByteArray();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(lastOf("ga") == "ga:597" && lastOf("gb") == "gb:598"
-                                 && lastOf("gc") == "gc:599",
-                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        lastOf("ga") == "ga:597" && lastOf("gb") == "gb:598" && lastOf("gc") == "gc:599", kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(client.pendingDeliveries(), 0, kWaitMs);
 
     // Some were dropped, each counted on a delivered message; none is lost uncounted.
