@@ -53,9 +53,14 @@ AppScreenshot::AppScreenshot(QQuickWindow *window, QObject *parent)
     // Only this user may connect: a screenshot shows the guest's order.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // A socket left by a crashed run is removed; one that answers belongs to a running
-    // instance and stays (this one then goes without the local request).
-    if (!isServerAnswering(serverName()))
-        QLocalServer::removeServer(serverName());
+    // instance and stays (this one then goes without the local request). Listening would
+    // replace it too: with access options the server is moved into place over the old one.
+    if (isServerAnswering(serverName())) {
+        logE(QStringLiteral("Снимок экрана: локальный сокет занят другим экземпляром [%1]")
+                 .arg(serverName()));
+        return;
+    }
+    QLocalServer::removeServer(serverName());
     if (m_server->listen(serverName()))
         connect(m_server, &QLocalServer::newConnection, this, &AppScreenshot::onLocalRequest);
     else

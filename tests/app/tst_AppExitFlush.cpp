@@ -66,13 +66,29 @@ private slots:
         QCOMPARE(sentry.pendingCount(), 0);
     }
 
+    void crashReportGoesOutBeforeTheEnd()
+    {
+        // What the terminate handler runs between the report and abort().
+        FakeHttpServer server;
+        QVERIFY(server.start());
+        FakeSentryService sentryServer(server);
+        SentryClient sentry;
+        SentryOptions options;
+        options.dsn = sentryServer.dsn();
+        QVERIFY(sentry.start(options));
+        SentryClient::reportUnhandledError(QStringLiteral("terminate"), QString());
+        QCOMPARE(sentryServer.eventCount(), 0);
+        QVERIFY(AppExitFlush::flushReports());
+        QCOMPARE(sentryServer.eventCount(), 1);
+    }
+
     void silentServersHoldTheExitNoLongerThanTheBound()
     {
         // Accepts connections and never answers.
         QTcpServer silent;
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        const QUrl push(QStringLiteral("http://127.0.0.1:%1/loki/api/v1/push/mobile")
-                            .arg(silent.serverPort()));
+        const QUrl push(
+            QStringLiteral("http://127.0.0.1:%1/loki/api/v1/push/mobile").arg(silent.serverPort()));
         Registry::instance().registerLazySingleton<ServiceLogSender>([push] {
             auto sender = std::make_unique<ServiceLogSender>();
             sender->setEndpointSource([push] {

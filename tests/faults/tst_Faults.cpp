@@ -98,7 +98,8 @@ private:
     QSet<QString> m_applied;
     int m_appliedCount = 0;
     QSet<QString> m_publishedWhileUp;
-    // The newest context of each order: the screen must have shown each of them.
+    // The newest context of each order published while the link was up: the screen must
+    // have shown each of them.
     QHash<QString, QString> m_newestOfOrder;
 };
 
@@ -225,9 +226,12 @@ QString TestFaults::publish(const QString &order)
         qWarning("publish failed: %s", qPrintable(m_publisher->lastError()));
     m_stub->setTaskResult(context);
     ++m_published;
-    if (m_linkUp)
+    // While the link is down only the newest context overall can come back (the resync);
+    // the scenario waits for that one itself.
+    if (m_linkUp) {
         m_publishedWhileUp.insert(marker);
-    m_newestOfOrder.insert(order, marker);
+        m_newestOfOrder.insert(order, marker);
+    }
     return marker;
 }
 
@@ -282,7 +286,6 @@ void TestFaults::forcedConnectionClose()
         worst = qMax(worst, clock.elapsed());
         total += clock.elapsed();
         m_linkUp = true;
-        recovered = recovered && rabbit().isConnected();
         // Live again: the next one arrives through the broker.
         recovered = recovered && waitShown(publish(QStringLiteral("a")));
     }

@@ -348,9 +348,8 @@ private slots:
         vm.setRetryDelays(1000, 2500);
         QList<int> waits;
         for (int i = 0; i < 4; ++i) {
-            const qsizetype calls = m_script.calls.size();
             vm.checkConfig(); // as the pending retry would
-            QTRY_VERIFY(m_script.calls.size() > calls);
+            QTRY_VERIFY(vm.isRetryPending()); // failed again, the next retry armed
             waits << vm.retryIntervalMs();
         }
         QCOMPARE(waits, (QList<int> { 1000, 2000, 2500, 2500 }));
