@@ -21,7 +21,9 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QTest>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 using RestTestSupport::await;
 
@@ -81,6 +83,9 @@ private:
     // Publishes the next context of the order (stamped by the terminal's own clock, which
     // is the real one); it also becomes what a subscribe answers. Returns its marker.
     QString publish(const QString &order);
+    // The same without sending: the body to publish, with the bookkeeping done.
+    QString prepare(const QString &order, QByteArray *body);
+    bool publishBody(const QByteArray &body);
     bool waitShown(const QString &marker, int timeoutMs = kShowWaitMs);
     // Ends the scenario: counts, lost contexts, the row.
     void finish(FaultTable::Row row);
@@ -214,16 +219,22 @@ bool TestFaults::startListening()
 
 QString TestFaults::publish(const QString &order)
 {
+    QByteArray body;
+    const QString marker = prepare(order, &body);
+    if (!publishBody(body))
+        qWarning("publish failed: %s", qPrintable(m_publisher->lastError()));
+    return marker;
+}
+
+QString TestFaults::prepare(const QString &order, QByteArray *body)
+{
     const QString marker = order + QLatin1Char('#') + QString::number(++m_sequence);
     QJsonObject context = LinkTestEnvironment::context(marker);
     QJsonObject orderJson = context.value(QStringLiteral("order")).toObject();
     orderJson.insert(QStringLiteral("id"), QStringLiteral("order-") + order);
     context.insert(QStringLiteral("order"), orderJson);
-    const QByteArray body
-        = LinkTestEnvironment::contextMessage(di<ServiceTerminals>().terminalId(), context,
-                                              LinkTestEnvironment::localIso(realNowMicros()));
-    if (!m_publisher->publish(exchange(), exchange(), body))
-        qWarning("publish failed: %s", qPrintable(m_publisher->lastError()));
+    *body = LinkTestEnvironment::contextMessage(di<ServiceTerminals>().terminalId(), context,
+                                                LinkTestEnvironment::localIso(realNowMicros()));
     m_stub->setTaskResult(context);
     ++m_published;
     // While the link is down only the newest context overall can come back (the resync);
@@ -233,6 +244,22 @@ QString TestFaults::publish(const QString &order)
         m_newestOfOrder.insert(order, marker);
     }
     return marker;
+}
+
+bool TestFaults::publishBody(const QByteArray &body)
+{
+    // Like the plug-in: the exchange is declared first (with the screen's properties), so a
+    // publish while the screen is away is dropped by the broker rather than refused; a
+    // refused one closes the channel, and the publisher then connects again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_publisher->declareExchange(exchange(), QStringLiteral("direct"), true, true) == 0
+            && m_publisher->publish(exchange(), exchange(), body))
+            return true;
+        m_publisher = std::make_unique<AmqpRawConnection>();
+        if (!m_publisher->open(AmqpTestBroker::host(), AmqpTestBroker::port()))
+            return false;
+    }
+    return false;
 }
 
 bool TestFaults::waitShown(const QString &marker, int timeoutMs)
@@ -405,9 +432,31 @@ void TestFaults::burstOfContexts()
     const int count = fullRun() ? 10000 : 2000;
     const QStringList orders { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") };
     QString newest;
-    // Published in one go from this (the UI) thread: the screen lags behind meanwhile.
-    for (int i = 0; i < count; ++i)
-        newest = publish(orders.at(i % orders.size()));
+    QList<QByteArray> bodies;
+    for (int i = 0; i < count; ++i) {
+        QByteArray body;
+        newest = prepare(orders.at(i % orders.size()), &body);
+        bodies.append(body);
+    }
+    // The plug-in publishes from its own connection as fast as it can; the screen's thread
+    // (which also runs the proxy) keeps working and lags behind.
+    std::atomic<bool> publishedAll { false };
+    std::atomic<int> failures { 0 };
+    const QString name = exchange();
+    std::thread plugin([&] {
+        AmqpRawConnection raw;
+        if (!raw.open(AmqpTestBroker::host(), AmqpTestBroker::port())) {
+            failures = count;
+        } else {
+            for (const QByteArray &body : std::as_const(bodies))
+                failures += raw.publish(name, name, body) ? 0 : 1;
+        }
+        publishedAll = true;
+    });
+    const bool published = QTest::qWaitFor([&] { return publishedAll.load(); }, 120000);
+    plugin.join();
+    QVERIFY(published);
+    QCOMPARE(failures.load(), 0);
     QElapsedTimer clock;
     clock.start();
     const bool shown = waitShown(newest, 120000);
@@ -420,7 +469,8 @@ void TestFaults::burstOfContexts()
     row.scenario = QStringLiteral("burst of %1 contexts").arg(count);
     row.recoveryMs = all ? drained : -1;
     row.recovered = all;
-    row.note = QStringLiteral("3 orders; from the last publish to the newest shown");
+    row.note = QStringLiteral("3 orders, from another thread; from the last publish to the "
+                              "newest shown");
     finish(row);
 }
 
