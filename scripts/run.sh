@@ -30,12 +30,15 @@ export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
 source "$ROOT/scripts/lib/broker.sh"
+source "$ROOT/scripts/lib/procgroup.sh"
 SIM_PID=""
 SCREEN_PID=""
+# Each program runs in a process group of its own: stopping the group also stops what it
+# started (Xvfb and the guest screen under xvfb-run).
 cleanup() {
     trap - INT TERM EXIT
-    [ -n "$SCREEN_PID" ] && kill "$SCREEN_PID" 2>/dev/null || true
-    [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+    group_stop "$SCREEN_PID"
+    group_stop "$SIM_PID"
     wait 2>/dev/null || true
     broker_stop
 }
@@ -60,10 +63,10 @@ user=guest-screen
 dsn=http://public@127.0.0.1:8765/1
 EOF
     export GUEST_SCREEN_SETTINGS="$RUN_DIR/guest-screen.ini"
-    "$BIN_DIR/guest-screen-sim" --images "$BIN_DIR/sim-images" --quiet \
+    group_start "$BIN_DIR/guest-screen-sim" --images "$BIN_DIR/sim-images" --quiet \
         --scenario full-order --scenario anonymous-qr --scenario promotions \
-        --scenario long-order &
-    SIM_PID=$!
+        --scenario long-order
+    SIM_PID=$GROUP_PID
     for _ in $(seq 1 100); do
         if curl -sf http://127.0.0.1:8765/sim/state >/dev/null 2>&1; then
             break
@@ -79,13 +82,15 @@ if [ "$WINDOWED" = "1" ]; then
 fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]; then
-    "$BIN_DIR/guest-screen" "${ARGS[@]}" &
+    group_start "$BIN_DIR/guest-screen" "${ARGS[@]}"
 else
     echo "run: no display found, starting the guest screen under Xvfb (1920x1080);"
     echo "run: 'kill -USR1 <pid>' writes a screenshot into ~/Documents"
     export QT_QUICK_BACKEND="${QT_QUICK_BACKEND:-software}"
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$BIN_DIR/guest-screen" "${ARGS[@]}" &
+    group_start xvfb-run -a -s "-screen 0 1920x1080x24" "$BIN_DIR/guest-screen" "${ARGS[@]}"
 fi
-SCREEN_PID=$!
+SCREEN_PID=$GROUP_PID
 wait "$SCREEN_PID" || true
+# The screen ended by itself: anything it left in its group goes with it.
+group_stop "$SCREEN_PID"
 SCREEN_PID=""

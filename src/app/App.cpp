@@ -1,5 +1,7 @@
 #include "App.h"
 
+#include "AppExitFlush.h"
+
 #include "AppErrorHooks.h"
 #include "AppInitSteps.h"
 #include "AppLaunchArgument.h"
@@ -115,8 +117,11 @@ void App::startErrorReporting()
     options.debug = false;
     options.sampleRate = 1.0;
     options.tracesSampleRate = 1.0;
-    if (di<SentryClient>().start(options))
+    if (di<SentryClient>().start(options)) {
         AppErrorHooks::setReporter(&SentryClient::reportUnhandledError);
+        AppErrorHooks::setFlusher(
+            [](int timeoutMs) { return AppExitFlush::flushReports(timeoutMs); });
+    }
 }
 
 QQuickWindow *App::instanceApp()
@@ -174,6 +179,8 @@ QQuickWindow *App::instanceApp()
 
 void App::shutdown()
 {
+    // Logs and error reports still waiting go out first, within a bound.
+    AppExitFlush::run();
     s().screenshot.reset();
     s().placement.reset();
     s().engine.reset();

@@ -5,13 +5,18 @@
 #include "Registry.h"
 #include "UtilsTerminateHook.h"
 
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
 #include <cstdio>
 #include <exception>
 
 namespace {
 QtMessageHandler g_previousHandler = nullptr;
 AppErrorHooks::Reporter g_reporter = nullptr;
+AppErrorHooks::Flusher g_flusher = nullptr;
+// How long a crash waits for its report to go out.
+constexpr int kTerminateFlushMs = 2000;
 bool g_uncaughtInstalled = false;
 thread_local bool t_inHandler = false;
 
@@ -32,7 +37,16 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     if (context.function)
         where += (where.isEmpty() ? QString() : QStringLiteral(" "))
             + QString::fromUtf8(context.function);
-    AppErrorHooks::reportUnhandled(message, where);
+    // The log and its outputs belong to the UI thread: a message from another thread is
+    // handed over and written there.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(
+            app, [message, where] { AppErrorHooks::reportUnhandled(message, where); },
+            Qt::QueuedConnection);
+    } else {
+        AppErrorHooks::reportUnhandled(message, where);
+    }
     t_inHandler = false;
 }
 
@@ -49,6 +63,9 @@ void terminateHandler()
         }
     }
     AppErrorHooks::reportUnhandled(text, QString());
+    // The report is only queued so far: let it go out before the process ends.
+    if (g_flusher)
+        g_flusher(kTerminateFlushMs);
     std::fflush(stdout);
     std::abort();
 }
@@ -76,6 +93,16 @@ bool AppErrorHooks::isUncaughtHookInstalled()
 void AppErrorHooks::setReporter(Reporter reporter)
 {
     g_reporter = reporter;
+}
+
+void AppErrorHooks::setFlusher(Flusher flusher)
+{
+    g_flusher = flusher;
+}
+
+AppErrorHooks::Reporter AppErrorHooks::reporter()
+{
+    return g_reporter;
 }
 
 void AppErrorHooks::reportUnhandled(const QString &error, const QString &stackTrace)

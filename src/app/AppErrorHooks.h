@@ -15,6 +15,10 @@ public:
     // Where the error reporting client joins once it runs.
     using Reporter = void (*)(const QString &error, const QString &stackTrace);
     static void setReporter(Reporter reporter);
+    static Reporter reporter();
+    // Waits (bounded) until the report is out; the terminate handler runs it before abort.
+    using Flusher = bool (*)(int timeoutMs);
+    static void setFlusher(Flusher flusher);
 
     static void reportUnhandled(const QString &error, const QString &stackTrace);
     static bool isUncaughtHookInstalled();

@@ -52,6 +52,14 @@ AppScreenshot::AppScreenshot(QQuickWindow *window, QObject *parent)
     m_server = new QLocalServer(this);
     // Only this user may connect: a screenshot shows the guest's order.
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by a crashed run is removed; one that answers belongs to a running
+    // instance and stays (this one then goes without the local request). Listening would
+    // replace it too: with access options the server is moved into place over the old one.
+    if (isServerAnswering(serverName())) {
+        logE(QStringLiteral("Снимок экрана: локальный сокет занят другим экземпляром [%1]")
+                 .arg(serverName()));
+        return;
+    }
     QLocalServer::removeServer(serverName());
     if (m_server->listen(serverName()))
         connect(m_server, &QLocalServer::newConnection, this, &AppScreenshot::onLocalRequest);
@@ -63,9 +71,24 @@ AppScreenshot::AppScreenshot(QQuickWindow *window, QObject *parent)
 AppScreenshot::~AppScreenshot()
 {
 #ifdef Q_OS_UNIX
+    // The default action of SIGUSR1 ends the process: a late request is ignored instead.
     if (m_notifier)
-        ::signal(SIGUSR1, SIG_DFL);
+        ::signal(SIGUSR1, SIG_IGN);
 #endif
+}
+
+bool AppScreenshot::isServerAnswering(const QString &name)
+{
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    const bool answering = probe.waitForConnected(kProbeMs);
+    probe.abort();
+    return answering;
+}
+
+bool AppScreenshot::isListening() const
+{
+    return m_server && m_server->isListening();
 }
 
 QString AppScreenshot::serverName()

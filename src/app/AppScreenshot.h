@@ -17,8 +17,15 @@ public:
     explicit AppScreenshot(QQuickWindow *window, QObject *parent = nullptr);
     ~AppScreenshot() override;
 
+    // How long the start waits to learn whether another instance holds the socket.
+    static constexpr int kProbeMs = 500;
+
     // The local socket's name for this user.
     static QString serverName();
+    // Whether a running program listens on the local socket of that name.
+    static bool isServerAnswering(const QString &name);
+    // Whether this instance took the local socket.
+    bool isListening() const;
     // Where screenshots go: the user's documents folder.
     static QString directory();
 

@@ -19,6 +19,8 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTest>
+#include <QThread>
+#include <memory>
 
 namespace {
 QStringList messages()
@@ -154,6 +156,24 @@ private slots:
     {
         qWarning("something odd");
         QVERIFY(messages().last().startsWith(QStringLiteral("Unhandled error: something odd\n")));
+    }
+
+    void warningFromAnotherThreadIsWrittenOnTheUiThread()
+    {
+        static QThread *reportedOn = nullptr;
+        reportedOn = nullptr;
+        const AppErrorHooks::Reporter previous = AppErrorHooks::reporter();
+        AppErrorHooks::setReporter([](const QString &error, const QString &) {
+            if (error == QLatin1String("odd on a worker"))
+                reportedOn = QThread::currentThread();
+        });
+        std::unique_ptr<QThread> worker(QThread::create([] { qWarning("odd on a worker"); }));
+        worker->start();
+        QVERIFY(worker->wait(5000));
+        QTRY_VERIFY(reportedOn != nullptr);
+        QCOMPARE(reportedOn, QCoreApplication::instance()->thread());
+        QVERIFY(messages().last().startsWith(QStringLiteral("Unhandled error: odd on a worker")));
+        AppErrorHooks::setReporter(previous);
     }
 
     void exceptionInEventHandlerIsLoggedAndLoopGoesOn()

@@ -19,13 +19,21 @@ public:
     }
 
     std::type_index type() const { return m_type; }
-    void deliver(const void *event) const { m_callback(event); }
+    // Nothing once unsubscribed: a delivery already under way skips it.
+    void deliver(const void *event) const
+    {
+        if (m_active)
+            m_callback(event);
+    }
+    bool isActive() const { return m_active; }
     void unsubscribe();
     // The bus is going away: later unsubscribe() calls have nothing to do.
     void detach() { m_bus = nullptr; }
 
 private:
+    friend class ToolsEventBus;
     ToolsEventBus *m_bus;
+    bool m_active = true;
     std::type_index m_type;
     std::function<void(const void *)> m_callback;
 };

@@ -35,8 +35,9 @@ SecretFileStore::KeyState SecretFileStore::loadKey(QByteArray *key) const
     // A key file others can read is tightened rather than trusted as it is.
     if ((file.permissions() & ~(kUserOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) != 0)
         file.setPermissions(kUserOnly);
+    // Not opened now (locked, a passing I/O error): the key may well be fine.
     if (!file.open(QIODevice::ReadOnly))
-        return KeyState::Damaged;
+        return KeyState::Unreadable;
     *key = file.readAll();
     return key->size() == SecretCipher::kKeySize ? KeyState::Ok : KeyState::Damaged;
 }
@@ -65,8 +66,10 @@ bool SecretFileStore::createKey(QByteArray *key, QString *error)
     return true;
 }
 
-std::optional<QJsonObject> SecretFileStore::loadEntries(QString *error) const
+std::optional<QJsonObject> SecretFileStore::loadEntries(QString *error, bool *damaged) const
 {
+    if (damaged)
+        *damaged = false;
     QFile file(dataFilePath());
     if (!file.exists())
         return QJsonObject();
@@ -74,10 +77,17 @@ std::optional<QJsonObject> SecretFileStore::loadEntries(QString *error) const
         *error = QStringLiteral("cannot read the secret file: ") + file.errorString();
         return std::nullopt;
     }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("cannot read the secret file: ") + file.errorString();
+        return std::nullopt;
+    }
     QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
         *error = QStringLiteral("the secret file is damaged");
+        if (damaged)
+            *damaged = true;
         return std::nullopt;
     }
     return doc.object();
@@ -107,7 +117,26 @@ bool SecretFileStore::contains(const QString &key) const
 {
     QString error;
     const auto entries = loadEntries(&error);
+    return entries && entries->value(key).isString();
+}
+
+bool SecretFileStore::hasEntry(const QString &key) const
+{
+    QString error;
+    const auto entries = loadEntries(&error);
     return entries && entries->contains(key);
+}
+
+SecretResult SecretFileStore::markRemoved(const QString &key)
+{
+    QString error;
+    std::optional<QJsonObject> entries = loadEntries(&error);
+    if (!entries)
+        return SecretResult::failed(error);
+    entries->insert(key, QJsonValue::Null);
+    if (!saveEntries(*entries, &error))
+        return SecretResult::failed(error);
+    return SecretResult::ok();
 }
 
 SecretResult SecretFileStore::read(const QString &key) const
@@ -116,7 +145,7 @@ SecretResult SecretFileStore::read(const QString &key) const
     const auto entries = loadEntries(&error);
     if (!entries)
         return SecretResult::failed(error);
-    if (!entries->contains(key))
+    if (!entries->contains(key) || entries->value(key).isNull())
         return SecretResult::notFound();
     QByteArray masterKey;
     switch (loadKey(&masterKey)) {
@@ -124,6 +153,8 @@ SecretResult SecretFileStore::read(const QString &key) const
         return SecretResult::failed(QStringLiteral("the key file of the secret store is missing"));
     case KeyState::Damaged:
         return SecretResult::failed(QStringLiteral("the key file of the secret store is damaged"));
+    case KeyState::Unreadable:
+        return SecretResult::failed(QStringLiteral("cannot read the key file of the secret store"));
     case KeyState::Ok:
         break;
     }
@@ -141,9 +172,16 @@ SecretResult SecretFileStore::read(const QString &key) const
 SecretResult SecretFileStore::write(const QString &key, const QString &value)
 {
     QString error;
-    std::optional<QJsonObject> entries = loadEntries(&error);
+    bool damaged = false;
+    std::optional<QJsonObject> entries = loadEntries(&error, &damaged);
     QByteArray masterKey;
     const KeyState keyState = loadKey(&masterKey);
+    // A file or key that could not be read just now is no reason to throw every secret
+    // away: this write fails and the next one tries again.
+    if (!entries && !damaged)
+        return SecretResult::failed(error);
+    if (keyState == KeyState::Unreadable)
+        return SecretResult::failed(QStringLiteral("cannot read the key file of the secret store"));
     if (keyState != KeyState::Ok || !entries) {
         // Whatever is stored can no longer be decrypted (or read): start over rather than
         // stay broken for good. The names of what is lost are enough for the log.

@@ -21,17 +21,25 @@ public:
     SecretResult read(const QString &key) const;
     SecretResult write(const QString &key, const QString &value);
     SecretResult remove(const QString &key);
+    // Whether a value is stored under the name.
     bool contains(const QString &key) const;
+    // Records that the name was removed while the keyring was out of reach: the keyring may
+    // still hold an older value, and this mark keeps it from coming back. read() then
+    // answers NotFound; remove() drops the mark with the rest.
+    SecretResult markRemoved(const QString &key);
+    // A value or a removal mark: the file knows something newer than the keyring.
+    bool hasEntry(const QString &key) const;
 
     QString keyFilePath() const;
     QString dataFilePath() const;
 
 private:
-    enum class KeyState { Missing, Damaged, Ok };
+    enum class KeyState { Missing, Damaged, Unreadable, Ok };
     KeyState loadKey(QByteArray *key) const;
     bool createKey(QByteArray *key, QString *error);
-    // nullopt when the file exists but cannot be read as an object of texts.
-    std::optional<QJsonObject> loadEntries(QString *error) const;
+    // nullopt when the file exists but cannot be read as an object of texts; damaged tells
+    // a file that is not JSON (start over) from one that could not be opened (try later).
+    std::optional<QJsonObject> loadEntries(QString *error, bool *damaged = nullptr) const;
     bool saveEntries(const QJsonObject &entries, QString *error);
 
     QString m_folder;

@@ -112,14 +112,17 @@ void SecretStore::onPrimaryAnswer(const SecretResult &result)
     // still finds it, and a keyring write or removal leaves no stale copy behind.
     switch (op.kind) {
     case Kind::Read:
-        if (result.isNotFound() && m_fallback.contains(op.key)) {
+        // A value or removal the file holds is newer than the keyring's: every keyring write
+        // or removal drops the file's copy, so the file only has what was changed while the
+        // keyring was out of reach (this run or an earlier one).
+        if (m_fallback.hasEntry(op.key)) {
             finish(m_fallback.read(op.key));
             return;
         }
         break;
     case Kind::Write:
     case Kind::Remove:
-        if (m_fallback.contains(op.key))
+        if (m_fallback.hasEntry(op.key))
             m_fallback.remove(op.key);
         break;
     }
@@ -155,7 +158,9 @@ void SecretStore::runOnFallback()
         finish(m_fallback.write(op.key, op.value));
         break;
     case Kind::Remove:
-        finish(m_fallback.remove(op.key));
+        // The keyring may still hold the old value: mark the removal so that it stays removed
+        // when the keyring answers again.
+        finish(m_primary ? m_fallback.markRemoved(op.key) : m_fallback.remove(op.key));
         break;
     }
 }

@@ -4,6 +4,7 @@
 
 void EventBusSubscriber::unsubscribe()
 {
+    m_active = false;
     if (m_bus)
         m_bus->unsubscribe(this);
     m_bus = nullptr;
@@ -12,7 +13,10 @@ void EventBusSubscriber::unsubscribe()
 void ToolsEventBus::unsubscribe(const EventBusSubscriber *subscriber)
 {
     std::erase_if(m_subscribers, [subscriber](const std::shared_ptr<EventBusSubscriber> &s) {
-        return s.get() == subscriber;
+        if (s.get() != subscriber)
+            return false;
+        s->m_active = false;
+        return true;
     });
 }
 

@@ -27,8 +27,8 @@ public:
     }
 
     // Delivered before post returns to every subscriber of exactly T, in subscription order.
-    // The list is copied first: one added during delivery gets the next event, one removed
-    // during delivery is still called this time.
+    // The list is copied first: one added during delivery gets the next event; one removed
+    // during delivery is not called any more (its owner may be gone).
     template<class T> void post(const T &event)
     {
         const std::type_index type(typeid(T));

@@ -145,26 +145,29 @@ void ToolsStorage::remove(const QString &key)
 void ToolsStorage::scheduleSave()
 {
     m_dirty = true;
-    m_saveTimer.start();
+    m_saveTimer.start(0);
 }
 
 void ToolsStorage::flush()
 {
     if (!m_dirty || !m_ready)
         return;
-    m_dirty = false;
     m_saveTimer.stop();
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (Registry::instance().isRegistered<Logger>())
-            di<Logger>().errorTag(
-                kTag, QStringLiteral("save[") + m_path + QStringLiteral("] ") + file.errorString());
+    bool saved = file.open(QIODevice::WriteOnly);
+    if (saved) {
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(QJsonDocument(m_values).toJson(QJsonDocument::Compact));
+        saved = file.commit();
+    }
+    if (saved) {
+        m_dirty = false;
         return;
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Compact));
-    if (!file.commit() && Registry::instance().isRegistered<Logger>())
+    if (Registry::instance().isRegistered<Logger>())
         di<Logger>().errorTag(
             kTag, QStringLiteral("save[") + m_path + QStringLiteral("] ") + file.errorString());
+    // The changes stay pending: a full disk or a locked file may well pass.
+    m_saveTimer.start(kRetryMs);
 }

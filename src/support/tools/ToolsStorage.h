@@ -12,6 +12,8 @@ class ToolsStorage
 {
 public:
     static inline const QString kFileName = QStringLiteral("storage.json");
+    // A save that failed is tried again this much later (and by every later change).
+    static constexpr int kRetryMs = 2000;
 
     ToolsStorage();
     ~ToolsStorage();
@@ -28,8 +30,9 @@ public:
     void putBool(const QString &key, bool value);
     void remove(const QString &key);
 
-    // Writes pending changes now.
+    // Writes pending changes now. When that fails they stay pending and are retried.
     void flush();
+    bool isDirty() const { return m_dirty; }
 
     static QString defaultFilePath();
     // Overrides where the store lives (tests); empty restores the default.

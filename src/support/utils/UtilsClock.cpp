@@ -8,6 +8,11 @@ std::function<qint64()> &source()
     static std::function<qint64()> s;
     return s;
 }
+std::function<qint64()> &steadySource()
+{
+    static std::function<qint64()> s;
+    return s;
+}
 } // namespace
 
 qint64 UtilsClock::nowMicros()
@@ -31,4 +36,19 @@ QDateTime UtilsClock::fromMicros(qint64 micros)
 void UtilsClock::setSource(std::function<qint64()> s)
 {
     source() = std::move(s);
+}
+
+qint64 UtilsClock::steadyMicros()
+{
+    if (steadySource())
+        return steadySource()();
+    if (source())
+        return source()();
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void UtilsClock::setSteadySource(std::function<qint64()> s)
+{
+    steadySource() = std::move(s);
 }

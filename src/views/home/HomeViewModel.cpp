@@ -22,6 +22,7 @@
 #include "ToolsMapper.h"
 
 #include <QQuickWindow>
+#include <utility>
 
 namespace {
 std::function<HomeViewModel::Steps()> &stepsOverride()
@@ -87,23 +88,34 @@ HomeViewModel::Steps HomeViewModel::defaultSteps()
         logI(QStringLiteral("DialogConnect is not available yet: the connection dialog is not "
                             "shown"));
     };
-    steps.showRetryAlert = [](const QString &title, const QString &button, const QString &debug,
-                              std::function<void()> retry) {
+    // The open retry alert's id in the navigator (0: none), shared by show and close.
+    const auto alertId = std::make_shared<int>(0);
+    steps.showRetryAlert = [alertId](const QString &title, const QString &button,
+                                     const QString &debug, std::function<void()> retry) {
         if (!registered<DialogNavigator>() || !di<DialogNavigator>().hasContext()) {
             logE(QStringLiteral("No context to show the alert"), title);
             return;
         }
         const QString repeat = QStringLiteral("repeat");
-        di<DialogNavigator>().showAlert({ { QStringLiteral("title"), title },
-                                          { QStringLiteral("buttonText"), button },
-                                          { QStringLiteral("isError"), true },
-                                          { QStringLiteral("debugMessage"), debug },
-                                          { QStringLiteral("buttonTapResult"), repeat } },
-                                        false, [retry, repeat](const QVariant &result) {
-                                            // Only the button repeats; a navigator pop does not.
-                                            if (result.toString() == repeat && retry)
-                                                retry();
-                                        });
+        const std::weak_ptr<int> weakId = alertId;
+        *alertId = di<DialogNavigator>().showAlert(
+            { { QStringLiteral("title"), title },
+              { QStringLiteral("buttonText"), button },
+              { QStringLiteral("isError"), true },
+              { QStringLiteral("debugMessage"), debug },
+              { QStringLiteral("buttonTapResult"), repeat } },
+            false, [retry, repeat, weakId](const QVariant &result) {
+                if (const auto id = weakId.lock())
+                    *id = 0;
+                // Only the button repeats; a navigator pop or a close on success does not.
+                if (result.toString() == repeat && retry)
+                    retry();
+            });
+    };
+    steps.closeRetryAlert = [alertId] {
+        const int id = std::exchange(*alertId, 0);
+        if (id && registered<DialogNavigator>())
+            di<DialogNavigator>().close(id);
     };
     return steps;
 }
@@ -119,6 +131,8 @@ HomeViewModel::HomeViewModel(QObject *parent)
 {
     m_serviceButtonsTimer.setSingleShot(true);
     m_serviceButtonsTimer.setInterval(kServiceButtonsMs);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &HomeViewModel::checkConfig);
     connect(&m_serviceButtonsTimer, &QTimer::timeout, this, [this] {
         if (!m_showServiceButtons)
             return;
@@ -151,6 +165,7 @@ HomeViewModel::HomeViewModel(QObject *parent)
 HomeViewModel::~HomeViewModel()
 {
     m_serviceButtonsTimer.stop();
+    m_retryTimer.stop();
     if (m_scaleListener && registered<ServiceDisplayScale>())
         di<ServiceDisplayScale>().removeListener(m_scaleListener);
     if (m_designSubscription)
@@ -239,6 +254,9 @@ void HomeViewModel::onDoubleTap()
 
 void HomeViewModel::checkConfig()
 {
+    // The button retries at once: a pending automatic retry would only repeat it.
+    m_retryTimer.stop();
+    ++m_sequence;
     if (!m_steps.hasPayload || !m_steps.hasPayload()) {
         emit connectDialogRequested(false);
         if (m_steps.openConnectDialog)
@@ -250,14 +268,15 @@ void HomeViewModel::checkConfig()
         return;
     }
     QPointer<HomeViewModel> self(this);
+    const quint64 run = m_sequence;
     m_steps.getNewToken().then(
-        [self](const bool &) {
-            if (self)
+        [self, run](const bool &) {
+            if (self && run == self->m_sequence)
                 self->startSequenceAfterToken();
         },
-        [self](std::exception_ptr error) {
+        [self, run](std::exception_ptr error) {
             // Gone while waiting: the sequence ends without an alert.
-            if (self)
+            if (self && run == self->m_sequence)
                 self->fail(QStringLiteral("Failed get new token"), error);
         });
 }
@@ -265,13 +284,14 @@ void HomeViewModel::checkConfig()
 void HomeViewModel::startSequenceAfterToken()
 {
     QPointer<HomeViewModel> self(this);
+    const quint64 run = m_sequence;
     m_steps.connect().then(
-        [self](const bool &) {
-            if (self)
+        [self, run](const bool &) {
+            if (self && run == self->m_sequence)
                 self->subscribeStep();
         },
-        [self](std::exception_ptr error) {
-            if (self)
+        [self, run](std::exception_ptr error) {
+            if (self && run == self->m_sequence)
                 self->fail(QStringLiteral("Failed connect to terminals"), error);
         });
 }
@@ -279,12 +299,16 @@ void HomeViewModel::startSequenceAfterToken()
 void HomeViewModel::subscribeStep()
 {
     QPointer<HomeViewModel> self(this);
-    m_steps.subscribe().then([](const bool &) {},
-                             [self](std::exception_ptr error) {
-                                 if (self)
-                                     self->fail(QStringLiteral("Failed subscribe to updates"),
-                                                error);
-                             });
+    const quint64 run = m_sequence;
+    m_steps.subscribe().then(
+        [self, run](const bool &) {
+            if (self && run == self->m_sequence)
+                self->succeeded();
+        },
+        [self, run](std::exception_ptr error) {
+            if (self && run == self->m_sequence)
+                self->fail(QStringLiteral("Failed subscribe to updates"), error);
+        });
 }
 
 void HomeViewModel::fail(const QString &message, std::exception_ptr error)
@@ -293,15 +317,41 @@ void HomeViewModel::fail(const QString &message, std::exception_ptr error)
     logE(message, failure.text());
     if (ErrorReporter *reporter = ErrorReporter::current())
         reporter->captureException(failure.typeName(), failure.text());
-    if (!m_steps.showRetryAlert)
+    // Nobody may be there to tap: the sequence is retried by itself meanwhile.
+    scheduleRetry();
+    if (!m_steps.showRetryAlert || m_retryAlertShown)
         return;
     QPointer<HomeViewModel> self(this);
+    m_retryAlertShown = true;
     m_steps.showRetryAlert(AppTranslates::toString(AppTranslates::errorUnknown),
                            AppTranslates::toString(AppTranslates::alertRepeat), failure.text(),
                            [self] {
-                               if (self)
-                                   self->checkConfig();
+                               if (!self)
+                                   return;
+                               // The button closed the alert.
+                               self->m_retryAlertShown = false;
+                               self->checkConfig();
                            });
+}
+
+void HomeViewModel::scheduleRetry()
+{
+    const int delay = m_retryNextMs;
+    m_retryNextMs = qMin(m_retryMaxMs, delay * 2);
+    logI(QStringLiteral("Повтор подключения через [%1] мс").arg(delay));
+    m_retryTimer.start(delay);
+}
+
+void HomeViewModel::succeeded()
+{
+    m_retryTimer.stop();
+    m_retryNextMs = m_retryFirstMs;
+    if (!m_retryAlertShown)
+        return;
+    m_retryAlertShown = false;
+    logI(QStringLiteral("Подключение восстановлено, окно повтора закрыто"));
+    if (m_steps.closeRetryAlert)
+        m_steps.closeRetryAlert();
 }
 
 QVariantMap HomeViewModel::onDebugTap() const

@@ -39,6 +39,10 @@ class HomeViewModel : public QObject
 
 public:
     static constexpr int kServiceButtonsMs = 5000;
+    // A failed connection sequence is retried by itself: first after 5 s, each further
+    // failure doubles the wait, up to 5 minutes.
+    static constexpr int kRetryFirstMs = 5000;
+    static constexpr int kRetryMaxMs = 300000;
 
     // What the home screen shows for a context.
     struct View
@@ -74,6 +78,8 @@ public:
         std::function<void(const QString &title, const QString &button, const QString &debug,
                            std::function<void()> retry)>
             showRetryAlert;
+        // Closes the retry alert when it is still open (the sequence went through).
+        std::function<void()> closeRetryAlert;
     };
     static Steps defaultSteps();
     // Replaces the steps of every home screen made afterwards (empty: the defaults).
@@ -96,6 +102,17 @@ public:
     const View &view() const { return m_view; }
     bool isServiceButtonsTimerActive() const { return m_serviceButtonsTimer.isActive(); }
     void setServiceButtonsInterval(int ms) { m_serviceButtonsTimer.setInterval(ms); }
+    // The pending automatic retry of the connection sequence.
+    bool isRetryPending() const { return m_retryTimer.isActive(); }
+    int retryIntervalMs() const { return m_retryTimer.interval(); }
+    bool isRetryAlertShown() const { return m_retryAlertShown; }
+    // The program keeps 5 s and 5 minutes; tests shorten them.
+    void setRetryDelays(int firstMs, int maxMs)
+    {
+        m_retryFirstMs = firstMs;
+        m_retryMaxMs = maxMs;
+        m_retryNextMs = firstMs;
+    }
 
     // The screen's item: the first frame of its window starts checkConfig; the window's size
     // is logged with every order layout.
@@ -120,6 +137,8 @@ private:
     void startSequenceAfterToken();
     void subscribeStep();
     void fail(const QString &message, std::exception_ptr error);
+    void succeeded();
+    void scheduleRetry();
     void readView();
 
     Steps m_steps;
@@ -131,6 +150,14 @@ private:
     QPointer<QQuickItem> m_item;
     QMetaObject::Connection m_firstFrame;
     bool m_started = false;
+    // Automatic retries of a failed sequence, while the retry alert stays up.
+    QTimer m_retryTimer;
+    int m_retryFirstMs = kRetryFirstMs;
+    int m_retryMaxMs = kRetryMaxMs;
+    int m_retryNextMs = kRetryFirstMs;
+    bool m_retryAlertShown = false;
+    // Bumped by every run of the sequence: answers of an older run change nothing.
+    quint64 m_sequence = 0;
     std::shared_ptr<EventBusSubscriber> m_designSubscription;
     std::shared_ptr<EventBusSubscriber> m_contextSubscription;
     int m_scaleListener = 0;

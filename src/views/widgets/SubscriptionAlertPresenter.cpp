@@ -2,6 +2,8 @@
 
 #include "DialogNavigator.h"
 
+#include <utility>
+
 SubscriptionAlertPresenter::SubscriptionAlertPresenter(DialogNavigator &navigator)
     : m_navigator(navigator)
 {
@@ -17,17 +19,28 @@ void SubscriptionAlertPresenter::showRepeatAlert(const QString &title, const QSt
                                                  std::function<void()> onButton,
                                                  std::function<void()> onClosed)
 {
-    m_navigator.showAlert(
-        { { QStringLiteral("title"), title },
-          { QStringLiteral("isError"), true },
-          { QStringLiteral("buttonText"), buttonText },
-          { QStringLiteral("buttonTapResult"), kButtonResult },
-          { QStringLiteral("debugMessage"), debugMessage } },
-        false,
-        [onButton = std::move(onButton), onClosed = std::move(onClosed)](const QVariant &result) {
-            if (onClosed)
-                onClosed();
-            if (result.toString() == kButtonResult && onButton)
-                onButton();
-        });
+    const std::weak_ptr<int> openId = m_openId;
+    *m_openId
+        = m_navigator.showAlert({ { QStringLiteral("title"), title },
+                                  { QStringLiteral("isError"), true },
+                                  { QStringLiteral("buttonText"), buttonText },
+                                  { QStringLiteral("buttonTapResult"), kButtonResult },
+                                  { QStringLiteral("debugMessage"), debugMessage } },
+                                false,
+                                [onButton = std::move(onButton), onClosed = std::move(onClosed),
+                                 openId](const QVariant &result) {
+                                    if (const auto id = openId.lock())
+                                        *id = 0;
+                                    if (onClosed)
+                                        onClosed();
+                                    if (result.toString() == kButtonResult && onButton)
+                                        onButton();
+                                });
+}
+
+void SubscriptionAlertPresenter::closeRepeatAlert()
+{
+    const int id = std::exchange(*m_openId, 0);
+    if (id)
+        m_navigator.close(id);
 }

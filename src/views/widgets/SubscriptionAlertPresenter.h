@@ -2,6 +2,8 @@
 
 #include "SubscriptionErrorPresenter.h"
 
+#include <memory>
+
 class DialogNavigator;
 
 // The keep-alive failure popup: an error alert that only its button closes. Once the alert
@@ -18,7 +20,10 @@ public:
     void showRepeatAlert(const QString &title, const QString &buttonText,
                          const QString &debugMessage, std::function<void()> onButton,
                          std::function<void()> onClosed) override;
+    void closeRepeatAlert() override;
 
 private:
     DialogNavigator &m_navigator;
+    // The open alert's id in the navigator (0: none).
+    std::shared_ptr<int> m_openId = std::make_shared<int>(0);
 };

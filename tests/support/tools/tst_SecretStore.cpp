@@ -50,6 +50,8 @@ public:
         });
     }
 
+    void setMode(Mode mode) { m_mode = mode; }
+
     int calls = 0;
     QMap<QString, QString> entries;
     QList<SecretBackend::Callback> hanging;
@@ -112,6 +114,8 @@ private slots:
     void workingKeyringLeavesNoFile();
     void keyringMissFindsEarlierFallbackEntry();
     void callbacksRunLaterAndInOrder();
+    void changesWhileKeyringWasOutWinAfterRestart();
+    void unreadableFileFailsWriteWithoutWipingIt();
 
     void keychainRoundTrip();
 
@@ -511,6 +515,65 @@ void TestSecretStore::callbacksRunLaterAndInOrder()
                  (QStringList { "write:", "read:v1", "write:", "read:v2", "remove:", "read:" }));
         QVERIFY(!calledInsideCall);
     }
+}
+
+void TestSecretStore::changesWhileKeyringWasOutWinAfterRestart()
+{
+    QMap<QString, QString> keyring;
+    {
+        auto backend = std::make_unique<FakeBackend>(FakeBackend::Mode::Answer);
+        FakeBackend *fake = backend.get();
+        SecretStore store(std::move(backend), m_dir->path());
+        store.setTimeoutMs(50);
+        QVERIFY(write(store, QStringLiteral("password"), QStringLiteral("old")).isOk());
+        QVERIFY(write(store, QStringLiteral("pin"), QStringLiteral("1111")).isOk());
+        // The keyring stops answering: the rest of this run goes to the file.
+        fake->setMode(FakeBackend::Mode::Hang);
+        QVERIFY(write(store, QStringLiteral("password"), QStringLiteral("new")).isOk());
+        QVERIFY(store.isUsingFallback());
+        QVERIFY(remove(store, QStringLiteral("pin")).isOk());
+        QVERIFY(read(store, QStringLiteral("pin")).isNotFound());
+        keyring = fake->entries;
+    }
+    // The keyring still holds the stale values.
+    QCOMPARE(keyring.value("password"), QStringLiteral("old"));
+    QCOMPARE(keyring.value("pin"), QStringLiteral("1111"));
+
+    // Next start, the keyring answers again: what changed last wins.
+    auto backend = std::make_unique<FakeBackend>(FakeBackend::Mode::Answer);
+    FakeBackend *fake = backend.get();
+    fake->entries = keyring;
+    SecretStore store(std::move(backend), m_dir->path());
+    QCOMPARE(read(store, QStringLiteral("password")).value, QStringLiteral("new"));
+    QVERIFY(read(store, QStringLiteral("pin")).isNotFound());
+    QVERIFY(!store.isUsingFallback());
+
+    // A keyring write or removal takes over from the file for good.
+    QVERIFY(write(store, QStringLiteral("password"), QStringLiteral("newer")).isOk());
+    QVERIFY(remove(store, QStringLiteral("pin")).isOk());
+    QVERIFY(!dataFile().contains("password"));
+    QVERIFY(!dataFile().contains("pin"));
+    QCOMPARE(read(store, QStringLiteral("password")).value, QStringLiteral("newer"));
+    QVERIFY(read(store, QStringLiteral("pin")).isNotFound());
+    QVERIFY(!fake->entries.contains("pin"));
+}
+
+void TestSecretStore::unreadableFileFailsWriteWithoutWipingIt()
+{
+    auto store = fallbackStore();
+    QVERIFY(write(*store, QStringLiteral("a"), QStringLiteral("secret-a")).isOk());
+    const QString data = store->fallback().dataFilePath();
+    // The file cannot be opened for a moment (something else holds the name).
+    QVERIFY(QFile::rename(data, data + QStringLiteral(".aside")));
+    QVERIFY(QDir().mkdir(data));
+    QVERIFY(write(*store, QStringLiteral("b"), QStringLiteral("secret-b")).isError());
+    QVERIFY(QDir().rmdir(data));
+    QVERIFY(QFile::rename(data + QStringLiteral(".aside"), data));
+    // Nothing was thrown away: the next write works beside the earlier secret.
+    QCOMPARE(read(*store, QStringLiteral("a")).value, QStringLiteral("secret-a"));
+    QVERIFY(write(*store, QStringLiteral("b"), QStringLiteral("secret-b")).isOk());
+    QCOMPARE(read(*store, QStringLiteral("a")).value, QStringLiteral("secret-a"));
+    QCOMPARE(read(*store, QStringLiteral("b")).value, QStringLiteral("secret-b"));
 }
 
 void TestSecretStore::keychainRoundTrip()

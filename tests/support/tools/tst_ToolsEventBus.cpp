@@ -49,7 +49,7 @@ private slots:
         QCOMPARE(received, 1);
     }
 
-    void unsubscribingInsideCallbackStillReachesOthers()
+    void unsubscribingInsideCallbackSkipsTheRemovedOnly()
     {
         ToolsEventBus bus;
         QStringList journal;
@@ -62,12 +62,16 @@ private slots:
         });
         second
             = bus.subscribe<EventA>([&](const EventA &) { journal << QStringLiteral("second"); });
+        const auto third
+            = bus.subscribe<EventA>([&](const EventA &) { journal << QStringLiteral("third"); });
         bus.post(EventA {});
-        // Both were in the list when the post started.
-        QCOMPARE(journal, QStringList({ "first", "second" }));
+        // The second was removed before its turn (its owner may be gone): not called; the
+        // others still are.
+        QCOMPARE(journal, QStringList({ "first", "third" }));
         journal.clear();
         bus.post(EventA {});
-        QVERIFY(journal.isEmpty());
+        QCOMPARE(journal, QStringList({ "third" }));
+        third->unsubscribe();
         QCOMPARE(bus.subscriberCount(), 0);
     }
 

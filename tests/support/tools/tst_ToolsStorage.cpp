@@ -90,6 +90,32 @@ private slots:
                  QFileDevice::Permissions());
     }
 
+    void failedSaveStaysPendingAndIsRetried()
+    {
+        // The folder cannot be made for now: a file is in the way.
+        const QString blocker = m_dir.filePath(QStringLiteral("blocked-%1").arg(m_counter));
+        {
+            QFile file(blocker);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString path = QDir(blocker).filePath(QStringLiteral("storage.json"));
+        ToolsStorage::setFilePathOverride(path);
+        ToolsStorage storage;
+        storage.init();
+        storage.putString(QStringLiteral("k"), QStringLiteral("v"));
+        storage.flush();
+        QVERIFY(storage.isDirty());
+        QVERIFY(!QFile::exists(path));
+
+        // The obstacle goes: the pending change reaches the disk without another write.
+        QVERIFY(QFile::remove(blocker));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), ToolsStorage::kRetryMs * 3);
+        QVERIFY(!storage.isDirty());
+        ToolsStorage other;
+        other.init();
+        QCOMPARE(other.getString(QStringLiteral("k")), QStringLiteral("v"));
+    }
+
     void typesAreNotMixedUp()
     {
         ToolsStorage storage;

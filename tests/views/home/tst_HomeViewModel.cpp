@@ -34,6 +34,7 @@ struct Script
     QStringList calls;
     int connectDialogs = 0;
     QStringList alerts;
+    int alertsClosed = 0;
     std::function<void()> retry;
 
     RestFuture<bool> step(const QString &name)
@@ -70,6 +71,9 @@ struct Script
                                   std::function<void()> r) {
             alerts << title + QLatin1Char('|') + button + QLatin1Char('|') + debug;
             retry = std::move(r);
+        };
+        s.closeRetryAlert = [this] {
+            ++alertsClosed;
         };
         return s;
     }
@@ -326,6 +330,65 @@ private slots:
         m_script.retry();
         QTRY_COMPARE(m_script.calls, (QStringList { "connect", "subscribe" }));
         QCOMPARE(m_script.alerts.size(), 1);
+    }
+
+    void failedSequenceRetriesByItselfWithBackoff()
+    {
+        m_script.fails << QStringLiteral("connect");
+        useScript();
+        HomeViewModel vm;
+        // The program's pace first: 5 s, then doubling.
+        vm.checkConfig();
+        QTRY_COMPARE(m_script.alerts.size(), 1);
+        QVERIFY(vm.isRetryPending());
+        QCOMPARE(vm.retryIntervalMs(), 5000);
+        QVERIFY(vm.isRetryAlertShown());
+
+        // Shortened, the waits double up to the ceiling while the one alert stays up.
+        vm.setRetryDelays(1000, 2500);
+        QList<int> waits;
+        for (int i = 0; i < 4; ++i) {
+            vm.checkConfig(); // as the pending retry would
+            QTRY_VERIFY(vm.isRetryPending()); // failed again, the next retry armed
+            waits << vm.retryIntervalMs();
+        }
+        QCOMPARE(waits, (QList<int> { 1000, 2000, 2500, 2500 }));
+        QCOMPARE(m_script.alerts.size(), 1);
+        QCOMPARE(m_script.alertsClosed, 0);
+
+        // The timer alone brings it back once the terminals service answers.
+        m_script.fails.clear();
+        m_script.calls.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(m_script.calls, (QStringList { "connect", "subscribe" }), 5000);
+        QTRY_COMPARE(m_script.alertsClosed, 1);
+        QVERIFY(!vm.isRetryAlertShown());
+        QVERIFY(!vm.isRetryPending());
+        QCOMPARE(m_script.alerts.size(), 1);
+
+        // A later failure starts again from the first wait.
+        m_script.fails << QStringLiteral("subscribe");
+        vm.checkConfig();
+        QTRY_COMPARE(m_script.alerts.size(), 2);
+        QCOMPARE(vm.retryIntervalMs(), 1000);
+    }
+
+    void retryButtonRunsAtOnceAndReplacesTheTimer()
+    {
+        m_script.fails << QStringLiteral("connect");
+        useScript();
+        HomeViewModel vm;
+        vm.setRetryDelays(60000, 60000);
+        vm.checkConfig();
+        QTRY_COMPARE(m_script.alerts.size(), 1);
+        QVERIFY(vm.isRetryPending());
+        m_script.fails.clear();
+        m_script.calls.clear();
+        m_script.retry(); // the button (which closed the alert)
+        QTRY_COMPARE(m_script.calls, (QStringList { "connect", "subscribe" }));
+        QVERIFY(!vm.isRetryPending());
+        QVERIFY(!vm.isRetryAlertShown());
+        // The button's alert is gone already: nothing to close.
+        QCOMPARE(m_script.alertsClosed, 0);
     }
 
     void noAlertOnceTheScreenIsGone()

@@ -403,6 +403,21 @@ Item {
             = layer->property("topDialog").value<QQuickItem *>()->property("dialogId").toInt();
         QVERIFY(di<DialogNavigator>().close(id));
         QCOMPARE(events, QStringList { QStringLiteral("closed") });
+
+        // The link came back by itself: the session closes it, and only onClosed runs.
+        events.clear();
+        const int depth = di<DialogNavigator>().depth();
+        presenter->showRepeatAlert(
+            QStringLiteral("t"), QStringLiteral("b"), QString(),
+            [&] { events << QStringLiteral("button"); },
+            [&] { events << QStringLiteral("closed"); });
+        QCOMPARE(di<DialogNavigator>().depth(), depth + 1);
+        presenter->closeRepeatAlert();
+        QTRY_COMPARE(di<DialogNavigator>().depth(), depth);
+        QCOMPARE(events, QStringList { QStringLiteral("closed") });
+        // Nothing open: closing again does nothing.
+        presenter->closeRepeatAlert();
+        QCOMPARE(events, QStringList { QStringLiteral("closed") });
     }
 
     // ---- progress overlay and toast ----

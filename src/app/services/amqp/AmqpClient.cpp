@@ -25,7 +25,7 @@ AmqpClient::AmqpClient(const AmqpConnectionSettings &settings, QObject *parent)
             Qt::QueuedConnection);
     connect(m_worker, &AmqpWorker::connectionOpened, this, &AmqpClient::onConnectionOpened,
             Qt::QueuedConnection);
-    connect(m_worker, &AmqpWorker::messageDelivered, this, &AmqpClient::onMessageDelivered,
+    connect(m_worker, &AmqpWorker::deliveriesReady, this, &AmqpClient::onDeliveriesReady,
             Qt::QueuedConnection);
     connect(
         m_worker, &AmqpWorker::asyncError, this,
@@ -147,11 +147,36 @@ void AmqpClient::onConnectionOpened(int)
     emit connected();
 }
 
-void AmqpClient::onMessageDelivered(int generation, int, const AmqpMessage &message)
+void AmqpClient::onDeliveriesReady()
 {
-    const auto consumer = m_consumers.value(consumerKey(generation, message.consumerTag));
-    if (consumer)
-        consumer->deliver(message);
+    // Everything waiting, in arrival order. A consumer's handler may drop the last owner of
+    // this client: the queue is held here, and the loop stops once the client is gone.
+    const std::shared_ptr<AmqpDeliveryQueue> queue = m_worker->deliveries();
+    std::deque<AmqpDeliveryQueue::Entry> entries = queue->takeAll();
+    const QPointer<AmqpClient> self(this);
+    for (const AmqpDeliveryQueue::Entry &entry : entries) {
+        if (!self)
+            return;
+        const auto consumer
+            = m_consumers.value(consumerKey(entry.generation, entry.message.consumerTag));
+        if (consumer)
+            consumer->deliver(entry.message);
+    }
+}
+
+int AmqpClient::pendingDeliveries() const
+{
+    return m_worker->deliveries()->size();
+}
+
+int AmqpClient::deliveryHighWater() const
+{
+    return m_worker->deliveries()->highWater();
+}
+
+quint64 AmqpClient::supersededDeliveries() const
+{
+    return m_worker->deliveries()->superseded();
 }
 
 void AmqpClient::onChannelClosed(int generation, int channel, bool failed, const AmqpError &reason)

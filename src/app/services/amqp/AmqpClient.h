@@ -47,6 +47,14 @@ public:
 
     static int nextIdentityHash();
 
+    // The hand-over from the worker (AmqpDeliveryQueue): deliveries waiting for the UI
+    // thread now, and those dropped as superseded since the client was made.
+    int pendingDeliveries() const;
+    quint64 supersededDeliveries() const;
+    // The most deliveries that ever waited at once (never above the capacity plus one held
+    // at a connection's end).
+    int deliveryHighWater() const;
+
 signals:
     void errorOccurred(const AmqpError &error);
     void connected();
@@ -70,7 +78,7 @@ private:
     void onRequestSucceeded(quint64 requestId, int generation, int channel, const QString &text);
     void onRequestFailed(quint64 requestId, const AmqpError &error);
     void onConnectionOpened(int generation);
-    void onMessageDelivered(int generation, int channel, const AmqpMessage &message);
+    void onDeliveriesReady();
     void onChannelClosed(int generation, int channel, bool failed, const AmqpError &reason);
     void onConsumerCancelled(int generation, int channel, const QString &tag);
     void onConnectionClosed(int generation, bool failed, const AmqpError &reason);

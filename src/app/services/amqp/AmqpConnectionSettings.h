@@ -1,6 +1,10 @@
 #pragma once
 
+#include "AmqpSupersedeKey.h"
+
+#include <QByteArray>
 #include <QString>
+#include <functional>
 
 // How to reach the broker and how the connection is tuned. The defaults are the program's
 // values; tests shorten the waits. The password never appears in describe() or any log line.
@@ -34,6 +38,12 @@ struct AmqpConnectionSettings
     int socketTimeoutMs = 5000;
     int handshakeTimeoutMs = 5000;
     int rpcTimeoutMs = 10000;
+
+    // The hand-over of deliveries to the UI thread (AmqpDeliveryQueue): how many may wait,
+    // and how to tell that a newer message makes an older one pointless (called on the
+    // worker thread; empty: nothing is ever dropped).
+    int deliveryQueueCapacity = 256;
+    std::function<AmqpSupersedeKey(const QByteArray &body)> supersedeKey;
 
     // A port text that is a whole number in 1..65535 gives that port, anything else 5672.
     static int portFromText(const QString &text);

@@ -4,6 +4,7 @@
 #include "RabbitMqApi.h"
 #include "UtilsTerminateHook.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -14,6 +15,10 @@ std::atomic<int> g_liveWorkers { 0 };
 constexpr int kPumpSliceUs = 50'000;
 // How long an idle worker (no connection) sleeps before looking at its flags again.
 constexpr int kIdleWaitMs = 200;
+// How long a worker whose hand-over is full waits before offering the held delivery again.
+constexpr int kHeldWaitMs = 20;
+// The close handshake of a stopping worker; AmqpClient waits 2 s for it at exit.
+constexpr int kStopCloseMs = 1500;
 
 timeval toTimeval(int ms)
 {
@@ -76,6 +81,8 @@ qint64 steadyNowNs()
 AmqpWorker::AmqpWorker(const AmqpConnectionSettings &settings, QObject *parent)
     : QThread(parent)
     , m_settings(settings)
+    , m_deliveries(std::make_shared<AmqpDeliveryQueue>(settings.deliveryQueueCapacity,
+                                                       settings.supersedeKey))
 {
     ++g_liveWorkers;
 }
@@ -148,14 +155,23 @@ void AmqpWorker::run()
     qCDebug(lcAmqp).noquote() << "worker started" << m_settings.describe();
     while (!m_stop) {
         Command command;
-        if (takeCommand(command, m_conn ? 0 : kIdleWaitMs)) {
+        const int wait = !m_conn ? kIdleWaitMs : (m_held ? kHeldWaitMs : 0);
+        if (takeCommand(command, wait)) {
             handle(command);
             continue;
         }
+        if (m_held && !handOver(*std::exchange(m_held, std::nullopt)))
+            continue;
         if (m_conn)
             pump();
     }
+    if (m_held)
+        handOver(*std::exchange(m_held, std::nullopt), true);
     if (m_conn) {
+        // The client waits this long for a stopping worker (at exit): the broker's close
+        // handshake gets a time-out that ends within it.
+        const timeval closeTimeout = toTimeval(std::min(m_settings.rpcTimeoutMs, kStopCloseMs));
+        amqp_set_rpc_timeout(m_conn, &closeTimeout);
         closeGracefully();
         amqp_destroy_connection(m_conn);
         m_conn = nullptr;
@@ -351,13 +367,24 @@ AmqpWorker::Outcome AmqpWorker::connectOnce(AmqpError &error)
     amqp_set_rpc_timeout(conn, &rpcTimeout);
 
     const QByteArray name = m_settings.connectionName.toUtf8();
-    amqp_table_entry_t entry;
-    entry.key = amqp_cstring_bytes("connection_name");
-    entry.value.kind = AMQP_FIELD_KIND_UTF8;
-    entry.value.value.bytes = bytesOf(name);
+    // Without consumer_cancel_notify the broker ends a consumer silently when its queue is
+    // deleted; with it a basic.cancel arrives and the consumer's owner can set it up again.
+    // The library merges this table into its own capabilities.
+    amqp_table_entry_t capability;
+    capability.key = amqp_cstring_bytes("consumer_cancel_notify");
+    capability.value.kind = AMQP_FIELD_KIND_BOOLEAN;
+    capability.value.value.boolean = 1;
+    amqp_table_entry_t entries[2];
+    entries[0].key = amqp_cstring_bytes("connection_name");
+    entries[0].value.kind = AMQP_FIELD_KIND_UTF8;
+    entries[0].value.value.bytes = bytesOf(name);
+    entries[1].key = amqp_cstring_bytes("capabilities");
+    entries[1].value.kind = AMQP_FIELD_KIND_TABLE;
+    entries[1].value.value.table.num_entries = 1;
+    entries[1].value.value.table.entries = &capability;
     amqp_table_t properties;
-    properties.num_entries = 1;
-    properties.entries = &entry;
+    properties.num_entries = 2;
+    properties.entries = entries;
 
     const QByteArray vhost = m_settings.vhost.toUtf8();
     const QByteArray user = m_settings.user.toUtf8();
@@ -445,9 +472,12 @@ void AmqpWorker::pump()
         message.consumerTag = textOf(envelope.consumer_tag);
         message.deliveryTag = envelope.delivery_tag;
         message.redelivered = envelope.redelivered != 0;
-        const int channel = envelope.channel;
+        AmqpDeliveryQueue::Entry entry;
+        entry.generation = m_generation;
+        entry.channel = int(envelope.channel);
+        entry.message = std::move(message);
         amqp_destroy_envelope(&envelope);
-        emit messageDelivered(m_generation, channel, message);
+        handOver(std::move(entry));
         return;
     }
     if (reply.reply_type == AMQP_RESPONSE_LIBRARY_EXCEPTION) {
@@ -542,8 +572,25 @@ void AmqpWorker::lose(const AmqpError &error)
     teardown(true, reason);
 }
 
+bool AmqpWorker::handOver(AmqpDeliveryQueue::Entry entry, bool force)
+{
+    const AmqpDeliveryQueue::Push pushed
+        = force ? m_deliveries->forcePush(std::move(entry)) : m_deliveries->push(entry);
+    if (pushed == AmqpDeliveryQueue::Push::Full) {
+        m_held = std::move(entry);
+        return false;
+    }
+    if (pushed == AmqpDeliveryQueue::Push::AcceptedFirst)
+        emit deliveriesReady();
+    return true;
+}
+
 void AmqpWorker::teardown(bool failed, const AmqpError &reason)
 {
+    // A delivery taken off this connection goes to the UI thread before the news that the
+    // connection is gone.
+    if (m_held)
+        handOver(*std::exchange(m_held, std::nullopt), true);
     if (m_conn) {
         amqp_destroy_connection(m_conn);
         m_conn = nullptr;

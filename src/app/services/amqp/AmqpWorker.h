@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AmqpConnectionSettings.h"
+#include "AmqpDeliveryQueue.h"
 #include "AmqpError.h"
 #include "AmqpMessage.h"
 
@@ -10,7 +11,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 struct amqp_connection_state_t_;
 struct amqp_rpc_reply_t_;
@@ -64,6 +67,9 @@ public:
     // Workers constructed and not yet destroyed, in the whole process.
     static int liveCount();
 
+    // The bounded hand-over of deliveries; the UI thread drains it on deliveriesReady.
+    const std::shared_ptr<AmqpDeliveryQueue> &deliveries() const { return m_deliveries; }
+
 signals:
     // Every command is answered by exactly one of these two. text: the queue name of a queue
     // declaration, the consumer tag of a consume.
@@ -71,7 +77,8 @@ signals:
     void requestFailed(quint64 requestId, const AmqpError &error);
 
     void connectionOpened(int generation);
-    void messageDelivered(int generation, int channel, const AmqpMessage &message);
+    // Deliveries wait in deliveries(): sent when the first one arrives in an empty queue.
+    void deliveriesReady();
     // An error after the handshake that no command asked about (for the error listener).
     void asyncError(int generation, const AmqpError &error);
     // failed: the broker closed the channel (reason says why); otherwise it was asked for.
@@ -94,6 +101,8 @@ private:
     bool channelUsable(const Command &command) const;
     void rpcFailed(quint64 requestId, int channel, const amqp_rpc_reply_t_ &reply);
     void pump();
+    // Hands a delivery over; false when the queue is full and it stays held.
+    bool handOver(AmqpDeliveryQueue::Entry entry, bool force = false);
     void readOtherFrame();
     void lose(const AmqpError &error);
     void teardown(bool failed, const AmqpError &reason);
@@ -111,4 +120,8 @@ private:
     int m_generation = 0;
     int m_nextChannel = 1;
     QSet<int> m_openChannels;
+    // A delivery the full queue refused: no more are read until it is handed over.
+    std::optional<AmqpDeliveryQueue::Entry> m_held;
+
+    const std::shared_ptr<AmqpDeliveryQueue> m_deliveries;
 };

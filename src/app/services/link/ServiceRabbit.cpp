@@ -20,6 +20,9 @@
 #include "ServiceTerminals.h"
 #include "UtilsClock.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 constexpr qint64 kMicrosPerSecond = 1'000'000;
@@ -65,7 +68,27 @@ AmqpConnectionSettings ServiceRabbit::connectionSettings(const RabbitMQConfig &c
     settings.maxFrameSize = 4096;
     settings.heartbeatSeconds = 5;
     settings.missedHeartbeats = 3;
+    settings.supersedeKey = &ServiceRabbit::supersedeKeyOf;
     return settings;
+}
+
+AmqpSupersedeKey ServiceRabbit::supersedeKeyOf(const QByteArray &body)
+{
+    AmqpSupersedeKey key;
+    try {
+        const RabbitMessage message = RabbitMessage::fromJsonBytes(body);
+        const CreateTaskData *task = message.createTaskData();
+        if (!task || !message.isGsUpdateContext() || !task->createdAt)
+            return key;
+        const AppContext &context = task->payload;
+        key.group = task->terminalId + QLatin1Char('\n') + task->componentKey + QLatin1Char('\n')
+            + context.terminalId.value_or(QString()) + QLatin1Char('\n')
+            + (context.order ? context.order->id : QString());
+        key.createdAtMicros = task->createdAt->microsSinceEpoch();
+    } catch (...) {
+        // Unreadable: the listener must see it (and count it), so it is never dropped.
+    }
+    return key;
 }
 
 QString ServiceRabbit::clientAndChannelText() const
@@ -129,9 +152,13 @@ void ServiceRabbit::createManager(const RabbitMQConfig &config, const RestPromis
             [this, current, start, listenGeneration](const bool &) {
                 if (!current())
                     return;
-                if (!start.isCompleted())
+                // A start still waiting is answered by this set-up, and its caller
+                // subscribes; any later set-up (also the first one after a failed start)
+                // must fetch what was missed by itself.
+                const bool startWaiting = !start.isCompleted();
+                if (startWaiting)
                     start.complete(true);
-                onSetUpFinished(listenGeneration);
+                onSetUpFinished(listenGeneration, !startWaiting);
             },
             [this, current, start](std::exception_ptr error) {
                 if (!current())
@@ -295,25 +322,48 @@ void ServiceRabbit::listen(const std::shared_ptr<AmqpConsumer> &consumer)
              error.toString());
         health().markRabbitError(error.toString());
         m_isConnected = false;
+        recoverConsumer(QStringLiteral("consumer failed: ") + error.toString());
     });
     QObject::connect(raw, &AmqpConsumer::finished, &m_context, [this, queue] {
         logI(QStringLiteral("Rabbit consumer завершен queue[") + queue + QLatin1Char(']'));
         health().markRabbitDisconnected();
         m_isConnected = false;
+        recoverConsumer(QStringLiteral("consumer cancelled by the broker, queue ") + queue);
     });
 }
 
-void ServiceRabbit::onSetUpFinished(quint64 listenGeneration)
+void ServiceRabbit::recoverConsumer(const QString &reason)
+{
+    // A lost connection, a reconnect or a stop ends the consumer too: those bring it back (or
+    // mean to end it) by themselves. A consumer gone on a live connection (the broker
+    // cancelled it, its queue was deleted, its channel closed) would leave the link silent:
+    // reconnect, which sets the consumer up afresh and fetches the current context.
+    const std::shared_ptr<AmqpClient> client = AmqpService::client();
+    if (!m_manager || !client || !client->isConnected() || AmqpService::isReconnecting())
+        return;
+    logI(QStringLiteral("Rabbit consumer потерян, переподключение reason[") + reason
+         + QLatin1Char(']'));
+    m_manager->_handleError(AmqpError::make(AmqpError::Kind::Channel, reason));
+}
+
+void ServiceRabbit::onSetUpFinished(quint64 listenGeneration, bool resync)
 {
     if (listenGeneration != m_listenGeneration)
         return;
     ++m_consumerSetups;
-    if (m_consumerSetups < 2)
+    if (!resync)
         return;
     // Updates published while the link was down are gone: ask for the current context.
+    const std::weak_ptr<char> alive = m_alive;
     di<ServiceTerminals>()
         .sendSubscribe(kSourceResync, false, false, false)
-        .then([](const std::optional<TaskResponse> &) {}, [](std::exception_ptr) {});
+        .then(
+            [alive](const std::optional<TaskResponse> &reply) {
+                // The link works again: make sure it is also kept alive.
+                if (alive.lock() && reply)
+                    di<ServiceTerminals>().ensureKeepAlive();
+            },
+            [](std::exception_ptr) {});
 }
 
 void ServiceRabbit::onSetUpFailedAfterStart(const QString &errorText)
@@ -347,8 +397,52 @@ void ServiceRabbit::ignore(const QString &reason)
     health().markRabbitIgnored(reason);
 }
 
+void ServiceRabbit::noteClockOffset(qint64 offsetMicros)
+{
+    const qint64 limit = kFutureLimitSeconds * kMicrosPerSecond;
+    if (m_clockSkewMicros != 0 && offsetMicros < m_clockSkewMicros - limit
+        && offsetMicros <= limit) {
+        // This screen's clock was put right: messages fit it again without the skew.
+        logI(QStringLiteral("Сдвиг часов относительно терминала устранен skewMs[")
+             + QString::number(m_clockSkewMicros / 1000) + QLatin1Char(']'));
+        m_clockSkewMicros = 0;
+        m_skewSamples = 0;
+        return;
+    }
+    if (offsetMicros - m_clockSkewMicros <= limit) {
+        m_skewSamples = 0;
+        return;
+    }
+    // Ahead of this screen by more than the limit: one message may be odd, a run of them
+    // agreeing with each other means this screen's clock is behind.
+    if (m_skewSamples == 0
+        || std::llabs(offsetMicros - m_skewCandidateMicros)
+            > kSkewSpreadSeconds * kMicrosPerSecond) {
+        m_skewCandidateMicros = offsetMicros;
+        m_skewSamples = 1;
+    } else {
+        m_skewCandidateMicros = std::min(m_skewCandidateMicros, offsetMicros);
+        ++m_skewSamples;
+    }
+    if (m_skewSamples < kSkewSamples)
+        return;
+    m_clockSkewMicros = m_skewCandidateMicros;
+    m_skewSamples = 0;
+    logE(QStringLiteral("Часы экрана отстают от терминала, возраст сообщений считается с "
+                        "поправкой skewMs[")
+         + QString::number(m_clockSkewMicros / 1000) + QLatin1Char(']'));
+}
+
 void ServiceRabbit::onMessage(const AmqpMessage &message)
 {
+    if (message.supersededBefore > 0) {
+        logI(QStringLiteral("Пропущены вытесненные контексты count[")
+             + QString::number(message.supersededBefore) + QLatin1Char(']'));
+        for (int i = 0; i < message.supersededBefore; ++i) {
+            health().markRabbitMessageReceived();
+            ignore(kReasonSuperseded);
+        }
+    }
     m_currentMessageReceivedSteadyNs = message.receivedSteadyNs;
     onMessage(message.body);
     m_currentMessageReceivedSteadyNs = 0;
@@ -422,11 +516,14 @@ void ServiceRabbit::onMessage(const QByteArray &body)
             return;
         }
 
-        // Age.
+        // Age, judged against the terminal's clock when this screen's runs steadily behind it.
         const IsoDateTime now = IsoDateTime::fromMicros(UtilsClock::nowMicros());
-        const qint64 futureLimit = now.microsSinceEpoch() + kFutureLimitSeconds * kMicrosPerSecond;
         std::optional<IsoDateTime> prev = m_prevCreatedAt;
         const std::optional<IsoDateTime> &created = task->createdAt;
+        if (created)
+            noteClockOffset(created->microsSinceEpoch() - now.microsSinceEpoch());
+        const qint64 futureLimit
+            = now.microsSinceEpoch() + m_clockSkewMicros + kFutureLimitSeconds * kMicrosPerSecond;
         if (prev && prev->microsSinceEpoch() > futureLimit) {
             logE(QStringLiteral("Сброс некорректного prevCreatedAt из будущего prevCreatedAt[")
                  + prev->toString() + QStringLiteral("] now[") + now.toString() + QLatin1Char(']'));

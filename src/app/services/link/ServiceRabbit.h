@@ -49,12 +49,19 @@ public:
     // The broker accepts bodies up to 128 MiB; an order context is a few kilobytes, so a body
     // over this is dropped before it is logged or read.
     static constexpr qsizetype kMaxBodyBytes = 1024 * 1024;
+    // A context the hand-over dropped while the UI lagged: a newer one of the same order,
+    // addressee and originating terminal came after it (and was delivered).
+    static inline const QString kReasonSuperseded = QStringLiteral("вытеснено_новым");
 
     // More than this ahead of now counts as coming from the future.
     static constexpr qint64 kFutureLimitSeconds = 300;
     // Older than the last applied message by up to this much is accepted as out of order.
     static constexpr qint64 kOutOfOrderToleranceSeconds = 10;
     static constexpr std::chrono::milliseconds kChannelSetupDelay = std::chrono::seconds(2);
+    // This many messages in a row from more than the future limit ahead, agreeing with each
+    // other within the spread, mean this screen's clock runs behind the terminal's.
+    static constexpr int kSkewSamples = 3;
+    static constexpr qint64 kSkewSpreadSeconds = 60;
 
     ServiceRabbit();
     ~ServiceRabbit();
@@ -81,6 +88,9 @@ public:
 
     bool isConnected() const { return m_isConnected; }
     const std::optional<IsoDateTime> &prevCreatedAt() const { return m_prevCreatedAt; }
+    // How far the terminal's clock is found to run ahead of this screen's (0: not found);
+    // message ages are judged against it.
+    qint64 clockSkewMicros() const { return m_clockSkewMicros; }
     // The consumer of the latest set-up (null before the first).
     std::shared_ptr<AmqpConsumer> consumer() const { return m_consumer; }
     // Consumer set-ups completed since the last startListen.
@@ -91,6 +101,9 @@ public:
 
     // The connection manager's settings for the terminal's broker access.
     static AmqpConnectionSettings connectionSettings(const RabbitMQConfig &config);
+    // For the hand-over (worker thread): a context update's group is its addressee, its
+    // originating terminal and its order id; anything else gets none and is never dropped.
+    static AmqpSupersedeKey supersedeKeyOf(const QByteArray &body);
 
     // The program keeps 2 s and the manager's defaults; tests shorten the waits and point
     // the settings elsewhere.
@@ -105,13 +118,18 @@ private:
     void createManager(const RabbitMQConfig &config, const RestPromise<bool> &start);
     void setUpConsumer(const std::shared_ptr<AmqpChannel> &channel, const RestPromise<bool> &done);
     void listen(const std::shared_ptr<AmqpConsumer> &consumer);
-    void onSetUpFinished(quint64 listenGeneration);
+    void onSetUpFinished(quint64 listenGeneration, bool resync);
+    void recoverConsumer(const QString &reason);
     void onSetUpFailedAfterStart(const QString &errorText);
     void ignore(const QString &reason);
+    void noteClockOffset(qint64 offsetMicros);
     QString clientAndChannelText() const;
 
     bool m_isConnected = false;
     std::optional<IsoDateTime> m_prevCreatedAt;
+    qint64 m_clockSkewMicros = 0;
+    qint64 m_skewCandidateMicros = 0;
+    int m_skewSamples = 0;
     std::unique_ptr<AmqpService> m_manager;
     std::shared_ptr<AmqpConsumer> m_consumer;
     int m_consumerSetups = 0;

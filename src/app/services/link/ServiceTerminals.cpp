@@ -282,6 +282,7 @@ RestFuture<ConnectResponse> ServiceTerminals::sendConnect(bool isShowDefaultErro
                 if (!alive.lock())
                     return;
                 setData(reply);
+                ensureKeepAlive();
                 di<ServiceRabbit>()
                     .startListen(reply.rabbitMqConfig)
                     .then([promise, reply](const bool &) { promise.complete(reply); },
@@ -366,10 +367,22 @@ RestFuture<std::optional<TaskResponse>> ServiceTerminals::sendSubscribe(const QS
                     return;
                 }
                 m_subscriptionErrorSince.reset();
+                m_subscriptionErrorSinceSteady.reset();
                 di<ServiceConnectionHealth>().markSubscribeSuccess(source);
                 updateSubscribedAt();
                 if (restartTimerOnSuccess)
                     startSubscriptionTimer();
+                if (m_isErrorPopupShown) {
+                    // Back by itself: the popup has nothing left to ask.
+                    logI(QStringLiteral("sendSubscribe[") + source
+                         + QStringLiteral("] подписка восстановлена, popup закрыт"));
+                    if (SubscriptionErrorPresenter *presenter
+                        = SubscriptionErrorPresenter::current())
+                        presenter->closeRepeatAlert();
+                    m_isErrorPopupShown = false;
+                    if (!m_timerCheckRunning)
+                        startSubscriptionTimer();
+                }
                 if (reply.result) {
                     try {
                         if (!reply.result->isObject())
@@ -449,18 +462,29 @@ void ServiceTerminals::startSubscriptionTimer()
     armTimer(m_checkInterval);
 }
 
+void ServiceTerminals::ensureKeepAlive()
+{
+    if (m_subscriptionTimer.isActive() || m_timerCheckRunning || m_isErrorPopupShown)
+        return;
+    startSubscriptionTimer();
+}
+
 RestFuture<bool> ServiceTerminals::_onSubscriptionTimerFire()
 {
     RestPromise<bool> done;
+    // The popup's button may run a check while the slow retry is pending: one at a time.
+    m_subscriptionTimer.stop();
     if (!m_connectData) {
         logE(QStringLiteral("_onSubscriptionTimerFire пропущен: connectData == null"));
         done.complete(true);
         return done.future();
     }
     const std::weak_ptr<char> alive = m_alive;
+    m_timerCheckRunning = true;
     const auto onFailure = [this, alive, done](std::exception_ptr error) {
         if (!alive.lock())
             return;
+        m_timerCheckRunning = false;
         const QString text = errorText(error);
         di<ServiceConnectionHealth>().markSubscribeError(text, kReasonTimerCallback);
         logE(QStringLiteral(
@@ -474,13 +498,15 @@ RestFuture<bool> ServiceTerminals::_onSubscriptionTimerFire()
         const qint64 limit
             = freshnessLimitMinutes(config ? config->sessionTimeoutMinutes : std::nullopt);
         const IsoDateTime threshold = now().addMicros(-limit * kMicrosPerMinute);
+        const qint64 steadyThreshold = UtilsClock::steadyMicros() - limit * kMicrosPerMinute;
         logI(QStringLiteral("_onSubscriptionTimerFire таймаутСессииМинут[") + QString::number(limit)
              + QStringLiteral("] порогВремени[") + threshold.toIso8601()
              + QStringLiteral("] последнееОбновление[") + isoOrNull(m_subscribedAt)
              + QLatin1Char(']'));
-        if (m_subscribedAt && *m_subscribedAt >= threshold) {
+        if (m_subscribedAtSteady && *m_subscribedAtSteady >= steadyThreshold) {
             logI(QStringLiteral("_onSubscriptionTimerFire пропуск sendSubscribe: подписка еще "
                                 "актуальна"));
+            m_timerCheckRunning = false;
             startSubscriptionTimer();
             done.complete(true);
             return done.future();
@@ -490,6 +516,7 @@ RestFuture<bool> ServiceTerminals::_onSubscriptionTimerFire()
                 [this, alive, done](const std::optional<TaskResponse> &) {
                     if (!alive.lock())
                         return;
+                    m_timerCheckRunning = false;
                     startSubscriptionTimer();
                     done.complete(true);
                 },
@@ -503,11 +530,13 @@ RestFuture<bool> ServiceTerminals::_onSubscriptionTimerFire()
 void ServiceTerminals::_handleSubscriptionTimerError(std::exception_ptr error)
 {
     const IsoDateTime current = now();
-    if (!m_subscriptionErrorSince)
+    const qint64 steadyNow = UtilsClock::steadyMicros();
+    if (!m_subscriptionErrorSince) {
         m_subscriptionErrorSince = current;
+        m_subscriptionErrorSinceSteady = steadyNow;
+    }
     const qint64 elapsedMinutes
-        = (current.microsSinceEpoch() - m_subscriptionErrorSince->microsSinceEpoch())
-        / kMicrosPerMinute;
+        = (steadyNow - m_subscriptionErrorSinceSteady.value_or(steadyNow)) / kMicrosPerMinute;
     if (elapsedMinutes >= kErrorPopupAfterMinutes) {
         logE(QStringLiteral("Ошибка _onSubscriptionTimerFire не устранена за [")
              + QString::number(kErrorPopupAfterMinutes)
@@ -527,8 +556,11 @@ void ServiceTerminals::_handleSubscriptionTimerError(std::exception_ptr error)
 
 void ServiceTerminals::_showSubscriptionErrorPopup(std::exception_ptr error)
 {
-    if (m_isErrorPopupShown)
+    if (m_isErrorPopupShown) {
+        // The open popup asks; meanwhile the slow retry goes on by itself.
+        armRecoveryTimer();
         return;
+    }
     SubscriptionErrorPresenter *presenter = SubscriptionErrorPresenter::current();
     if (!presenter || !presenter->hasContext()) {
         logE(QStringLiteral("Не удалось показать popup: отсутствует контекст"));
@@ -536,7 +568,8 @@ void ServiceTerminals::_showSubscriptionErrorPopup(std::exception_ptr error)
         return;
     }
     m_isErrorPopupShown = true;
-    m_subscriptionTimer.stop();
+    // Nobody may be there to tap: keep retrying at the slow pace while it is up.
+    armRecoveryTimer();
     const std::weak_ptr<char> alive = m_alive;
     try {
         presenter->showRepeatAlert(
@@ -560,6 +593,7 @@ void ServiceTerminals::_showSubscriptionErrorPopup(std::exception_ptr error)
 void ServiceTerminals::updateSubscribedAt()
 {
     m_subscribedAt = now();
+    m_subscribedAtSteady = UtilsClock::steadyMicros();
 }
 
 // ---- configuration ----
@@ -586,11 +620,14 @@ void ServiceTerminals::clear()
     setData(std::nullopt);
     m_subscriptionTimer.stop();
     m_subscriptionErrorSince.reset();
+    m_subscriptionErrorSinceSteady.reset();
 }
 
 void ServiceTerminals::dispose()
 {
     m_subscriptionTimer.stop();
     m_subscriptionErrorSince.reset();
+    m_subscriptionErrorSinceSteady.reset();
+    m_timerCheckRunning = false;
     m_isErrorPopupShown = false;
 }

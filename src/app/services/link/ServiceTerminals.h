@@ -75,6 +75,10 @@ public:
 
     // Arms the keep-alive check (one-shot, 60 s), replacing a pending one.
     void startSubscriptionTimer();
+    // Arms the keep-alive check unless one is pending, running or waiting behind the popup:
+    // any successful set-up (a connect reply, a consumer back after a reconnect) starts the
+    // keep-alive, also when the start flow's own subscribe failed.
+    void ensureKeepAlive();
     // The keep-alive check; completes when its outcome (re-arm, recovery or alert) is set.
     RestFuture<bool> _onSubscriptionTimerFire();
     void _handleSubscriptionTimerError(std::exception_ptr error);
@@ -98,6 +102,7 @@ public:
         return m_subscriptionErrorSince;
     }
     bool isErrorPopupShown() const { return m_isErrorPopupShown; }
+    bool isTimerCheckRunning() const { return m_timerCheckRunning; }
     bool isSubscriptionTimerActive() const { return m_subscriptionTimer.isActive(); }
     // The interval the pending timer was armed with.
     std::chrono::milliseconds subscriptionTimerInterval() const
@@ -128,6 +133,11 @@ private:
     std::optional<IsoDateTime> m_subscribedAt;
     std::optional<IsoDateTime> m_subscriptionErrorSince;
     bool m_isErrorPopupShown = false;
+    bool m_timerCheckRunning = false;
+    // The same two moments on the monotonic clock: freshness and the failure streak are
+    // intervals, which a wall-clock jump must not change.
+    std::optional<qint64> m_subscribedAtSteady;
+    std::optional<qint64> m_subscriptionErrorSinceSteady;
     bool m_initialised = false;
     // Bumped by setData: a stored reply read after a newer setData is stale.
     quint64 m_dataGeneration = 0;

@@ -23,6 +23,9 @@ public:
                                  const QString &debugMessage, std::function<void()> onButton,
                                  std::function<void()> onClosed)
         = 0;
+    // Closes the alert when it is open (the link came back by itself); onClosed runs, the
+    // button's action does not.
+    virtual void closeRepeatAlert() = 0;
 
     static SubscriptionErrorPresenter *current()
     {

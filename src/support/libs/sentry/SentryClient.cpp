@@ -146,7 +146,7 @@ QString SentryClient::enqueue(const SentryEvent &event, const QString &eventId, 
                  + QStringLiteral("]"));
         return QString();
     }
-    if (m_rateLimiter.isLimited(kEventCategory, UtilsClock::nowMicros())) {
+    if (m_rateLimiter.isLimited(kEventCategory, UtilsClock::steadyMicros())) {
         if (m_options.debug)
             logD(QStringLiteral("Sentry событие отброшено: ограничение отправки [") + eventId
                  + QStringLiteral("]"));
@@ -169,8 +169,9 @@ void SentryClient::sendNext()
     if (m_reply)
         return;
     const qint64 now = UtilsClock::nowMicros();
+    const qint64 steadyNow = UtilsClock::steadyMicros();
     // A limit that arrived after an event was queued drops it too.
-    while (!m_queue.empty() && m_rateLimiter.isLimited(m_queue.front().category, now))
+    while (!m_queue.empty() && m_rateLimiter.isLimited(m_queue.front().category, steadyNow))
         m_queue.pop_front();
     if (m_queue.empty() || !m_dsn) {
         notifyFlushWaiters();
@@ -200,13 +201,17 @@ void SentryClient::onReplyFinished()
         return;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool wasLimited = m_rateLimiter.isLimited(kEventCategory, UtilsClock::nowMicros());
+    const qint64 steadyNow = UtilsClock::steadyMicros();
+    const qint64 wallNow = UtilsClock::nowMicros();
+    const bool wasLimited = m_rateLimiter.isLimited(kEventCategory, steadyNow);
     m_rateLimiter.update(status, reply->rawHeader(QByteArrayLiteral("Retry-After")),
-                         reply->rawHeader(QByteArrayLiteral("X-Sentry-Rate-Limits")),
-                         UtilsClock::nowMicros());
-    if (!wasLimited && m_rateLimiter.isLimited(kEventCategory, UtilsClock::nowMicros())) {
+                         reply->rawHeader(QByteArrayLiteral("X-Sentry-Rate-Limits")), steadyNow,
+                         wallNow);
+    if (!wasLimited && m_rateLimiter.isLimited(kEventCategory, steadyNow)) {
+        // The limit is kept on the monotonic clock; the line names the wall-clock moment.
         logI(QStringLiteral("Sentry ограничил отправку событий до [")
-             + SentryEnvelope::timestampText(m_rateLimiter.limitedUntil(kEventCategory))
+             + SentryEnvelope::timestampText(wallNow + m_rateLimiter.limitedUntil(kEventCategory)
+                                             - steadyNow)
              + QStringLiteral("]"));
     }
     if (m_options.debug || (status != 0 && (status < 200 || status >= 300) && status != 429)) {

@@ -6,7 +6,8 @@
 #include <cmath>
 
 std::optional<qint64> SentryRateLimiter::parseRetryAfterMicros(const QByteArray &value,
-                                                               qint64 nowMicros)
+                                                               qint64 nowMicros,
+                                                               std::optional<qint64> wallNowMicros)
 {
     const QByteArray trimmed = value.trimmed();
     if (trimmed.isEmpty())
@@ -22,11 +23,13 @@ std::optional<qint64> SentryRateLimiter::parseRetryAfterMicros(const QByteArray 
         return std::nullopt;
     QDateTime utc = date;
     utc.setTimeSpec(Qt::UTC);
-    return std::max(nowMicros, utc.toMSecsSinceEpoch() * 1000);
+    const qint64 wallNow = wallNowMicros.value_or(nowMicros);
+    return nowMicros + std::max<qint64>(0, utc.toMSecsSinceEpoch() * 1000 - wallNow);
 }
 
 void SentryRateLimiter::update(int statusCode, const QByteArray &retryAfter,
-                               const QByteArray &rateLimits, qint64 nowMicros)
+                               const QByteArray &rateLimits, qint64 nowMicros,
+                               std::optional<qint64> wallNowMicros)
 {
     if (!rateLimits.trimmed().isEmpty()) {
         for (const QByteArray &entry : rateLimits.split(',')) {
@@ -50,7 +53,7 @@ void SentryRateLimiter::update(int statusCode, const QByteArray &retryAfter,
         return;
     }
     if (statusCode == 429) {
-        const qint64 until = parseRetryAfterMicros(retryAfter, nowMicros)
+        const qint64 until = parseRetryAfterMicros(retryAfter, nowMicros, wallNowMicros)
                                  .value_or(nowMicros + kDefaultRetryAfterSeconds * 1000000);
         limit(QString(), until);
     }

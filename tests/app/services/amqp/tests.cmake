@@ -11,6 +11,10 @@ if(TARGET gs_app_services)
         ${CMAKE_CURRENT_LIST_DIR}/AmqpTestProxy.cpp
         ${CMAKE_CURRENT_LIST_DIR}/AmqpTestProxy.h
         ${CMAKE_CURRENT_LIST_DIR}/AmqpTickWatch.h)
+    # The hand-over between the worker and the UI thread needs no broker.
+    gs_add_test(tst_AmqpDeliveryQueue
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AmqpDeliveryQueue.cpp
+        LIBS gs_app_services)
     foreach(test tst_AmqpClient tst_AmqpService)
         gs_add_test(${test}
             SOURCES ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp ${GS_AMQP_TEST_SUPPORT}

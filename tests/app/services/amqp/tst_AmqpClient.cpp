@@ -12,8 +12,10 @@
 #include "AmqpWorker.h"
 #include "TestMain.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 #include <QUuid>
 #include <QtTest>
 #include <chrono>
@@ -155,6 +157,8 @@ private slots:
     void operationErrorsStayWithTheOperation_data();
     void operationErrorsStayWithTheOperation();
     void destroyingAConnectingClientDoesNotWait();
+    void burstWhileTheUiLagsIsBoundedAndKeepsTheNewest();
+    void deletedQueueCancelsTheConsumer();
 
 private:
     // Connects, declares the guest screen topology on a new exchange and starts consuming.
@@ -594,6 +598,98 @@ void TestAmqpClient::operationErrorsStayWithTheOperation()
     QVERIFY(another->channel->id() != channel->id());
     QVERIFY(client.isConnected());
     QCOMPARE(disconnects, 0);
+    QVERIFY(errors->isEmpty());
+}
+
+void TestAmqpClient::burstWhileTheUiLagsIsBoundedAndKeepsTheNewest()
+{
+    // Bodies "group:sequence": a later sequence of a group supersedes an earlier one.
+    AmqpConnectionSettings settings
+        = AmqpTestBroker::settings(AmqpTestBroker::uniqueName(QStringLiteral("tst-burst")));
+    settings.deliveryQueueCapacity = 16;
+    settings.supersedeKey = [](const QByteArray &body) {
+        AmqpSupersedeKey key;
+        const QList<QByteArray> parts = body.split(':');
+        if (parts.size() == 2 && parts[0] != "keep") {
+            key.group = QString::fromLatin1(parts[0]);
+            key.createdAtMicros = parts[1].toLongLong();
+        }
+        return key;
+    };
+    const QString exchange = newExchangeName();
+    AmqpClient client(settings);
+    std::shared_ptr<ChannelAnswer> answer;
+    std::shared_ptr<ConsumerProbe> probe;
+    consumeOn(client, exchange, answer, probe);
+    if (QTest::currentTestFailed())
+        return;
+
+    // 600 messages over three groups, and a few that must never be dropped.
+    constexpr int kCount = 600;
+    {
+        AmqpRawConnection raw;
+        QVERIFY(raw.open(AmqpTestBroker::host(), AmqpTestBroker::port()));
+        for (int i = 0; i < kCount; ++i) {
+            const QByteArray group = i % 100 == 50 ? "keep" : QByteArray("g") + char('a' + i % 3);
+            QVERIFY(raw.publish(exchange, exchange, group + ':' + QByteArray::number(i)));
+        }
+    }
+    // The UI thread is busy while they arrive: nothing is handed over meanwhile.
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.elapsed() < 1500)
+        QThread::msleep(10);
+
+    const auto lastOf = [probe](const QByteArray &group) {
+        for (qsizetype i = probe->messages.size() - 1; i >= 0; --i) {
+            if (probe->messages.at(i).body.startsWith(group + ':'))
+                return probe->messages.at(i).body;
+        }
+        return QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(
+        lastOf("ga") == "ga:597" && lastOf("gb") == "gb:598" && lastOf("gc") == "gc:599", kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(client.pendingDeliveries(), 0, kWaitMs);
+
+    // Some were dropped, each counted on a delivered message; none is lost uncounted.
+    int counted = 0;
+    int kept = 0;
+    QHash<QByteArray, qint64> previous;
+    for (const AmqpMessage &message : std::as_const(probe->messages)) {
+        counted += message.supersededBefore;
+        const QList<QByteArray> parts = message.body.split(':');
+        kept += parts[0] == "keep" ? 1 : 0;
+        // Still in arrival order within a group.
+        QVERIFY(parts[1].toLongLong() > previous.value(parts[0], -1));
+        previous.insert(parts[0], parts[1].toLongLong());
+    }
+    QVERIFY2(client.supersededDeliveries() > 0, "the burst never filled the hand-over");
+    QCOMPARE(quint64(counted), client.supersededDeliveries());
+    QCOMPARE(probe->messages.size() + counted, kCount);
+    QCOMPARE(kept, kCount / 100);
+    QVERIFY(client.deliveryHighWater() <= settings.deliveryQueueCapacity);
+}
+
+void TestAmqpClient::deletedQueueCancelsTheConsumer()
+{
+    if (!AmqpTestBroker::ctlAvailable())
+        QSKIP("rabbitmqctl not available");
+    const QString exchange = newExchangeName();
+    AmqpClient client(
+        AmqpTestBroker::settings(AmqpTestBroker::uniqueName(QStringLiteral("tst-cancel"))));
+    const auto errors = recordErrors(client);
+    std::shared_ptr<ChannelAnswer> answer;
+    std::shared_ptr<ConsumerProbe> probe;
+    consumeOn(client, exchange, answer, probe);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(AmqpTestBroker::ctl({ QStringLiteral("delete_queue"), probe->consumer->queue() }));
+    // The broker says so (consumer_cancel_notify): the stream ends, the connection stays.
+    QTRY_VERIFY_WITH_TIMEOUT(probe->finished, kWaitMs);
+    QVERIFY(!probe->failure);
+    QVERIFY(!probe->consumer->isActive());
+    QVERIFY(client.isConnected());
+    QVERIFY(answer->channel->isOpen());
     QVERIFY(errors->isEmpty());
 }
 

@@ -89,6 +89,7 @@ public:
         Registry::instance().reset();
         LoggerSetup::resetAdditionalOutputs();
         UtilsClock::setSource({});
+        UtilsClock::setSteadySource({});
         ToolsStorage::setFilePathOverride({});
     }
 

@@ -13,6 +13,7 @@ public:
     bool context = true;
     bool throwOnShow = false;
     int shown = 0;
+    int closed = 0;
     QString title;
     QString buttonText;
     QString debugMessage;
@@ -29,6 +30,14 @@ public:
         debugMessage = debug;
         m_onButton = std::move(onButton);
         m_onClosed = std::move(onClosed);
+    }
+
+    void closeRepeatAlert() override
+    {
+        m_onButton = {};
+        if (auto onClosed = std::exchange(m_onClosed, {}))
+            onClosed();
+        ++closed;
     }
 
     bool isOpen() const { return static_cast<bool>(m_onClosed); }

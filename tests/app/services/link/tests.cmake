@@ -17,6 +17,7 @@ if(TARGET gs_app_services)
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ServiceRabbitBroker.cpp ${GS_LINK_TEST_SUPPORT}
             ${GS_LINK_AMQP_DIR}/AmqpRawConnection.cpp ${GS_LINK_AMQP_DIR}/AmqpRawConnection.h
             ${GS_LINK_AMQP_DIR}/AmqpTestBroker.cpp ${GS_LINK_AMQP_DIR}/AmqpTestBroker.h
+            ${GS_LINK_AMQP_DIR}/AmqpTestProxy.cpp ${GS_LINK_AMQP_DIR}/AmqpTestProxy.h
         LIBS gs_app_services gs_fakes Qt6::Network
         LABELS amqp
         TIMEOUT 120)

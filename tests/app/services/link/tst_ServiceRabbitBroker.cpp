@@ -4,6 +4,7 @@
 #include "AmqpConsumer.h"
 #include "AmqpRawConnection.h"
 #include "AmqpTestBroker.h"
+#include "AmqpTestProxy.h"
 #include "AmqpTopology.h"
 #include "FakeHttpServer.h"
 #include "FakeTerminalsService.h"
@@ -27,6 +28,8 @@ private slots:
 
     void publishedContextBecomesCurrent();
     void reconnectConsumesAgainAndResyncs();
+    void deletedQueueIsConsumedAgainWithResync();
+    void brokerDownAtStartResyncsOnceItIsUp();
 
 private:
     ServiceRabbit &rabbit() { return di<ServiceRabbit>(); }
@@ -262,6 +265,77 @@ void TestServiceRabbitBroker::reconnectConsumesAgainAndResyncs()
     QTest::qWait(300);
     QCOMPARE(health().contextUpdates(), updates + 1);
     QCOMPARE(m_stub->taskRequests().size(), 1);
+}
+
+void TestServiceRabbitBroker::deletedQueueIsConsumedAgainWithResync()
+{
+    if (!AmqpTestBroker::ctlAvailable())
+        QSKIP("rabbitmqctl not available");
+    startListening();
+    m_stub->setTaskResult(LinkTestEnvironment::context(QStringLiteral("resync")));
+    const QStringList queuesBefore = boundQueues();
+    QCOMPARE(queuesBefore.size(), 1);
+
+    // Someone deletes the queue on the broker: the consumer is cancelled, not the connection.
+    QVERIFY(AmqpTestBroker::ctl({ QStringLiteral("delete_queue"), queuesBefore.first() }));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_env->countContaining(QStringLiteral("Rabbit consumer потерян, переподключение")) == 1,
+        15000);
+    QTRY_COMPARE_WITH_TIMEOUT(rabbit().consumerSetups(), 2, 20000);
+    QVERIFY(rabbit().isConnected());
+    QTRY_COMPARE_WITH_TIMEOUT(m_stub->taskRequests().size(), 1, 10000);
+    QTRY_COMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("resync"));
+
+    QStringList queues;
+    QTRY_VERIFY_WITH_TIMEOUT((queues = boundQueues()).size() == 1, 10000);
+    QVERIFY(queues != queuesBefore);
+    QCOMPARE(consumersOn(queues), 1);
+    publish(contextMessage(QStringLiteral("after the queue came back")));
+    QTRY_COMPARE_WITH_TIMEOUT(LinkTestEnvironment::currentMarker(),
+                              QStringLiteral("after the queue came back"), 10000);
+}
+
+void TestServiceRabbitBroker::brokerDownAtStartResyncsOnceItIsUp()
+{
+    AmqpTestProxy proxy(AmqpTestBroker::host(), AmqpTestBroker::port());
+    proxy.setMode(AmqpTestProxy::Mode::HangUp);
+    const QString name = m_connectionName;
+    const int port = proxy.port();
+    rabbit().setSettingsAdjuster([name, port](AmqpConnectionSettings &settings) {
+        settings.connectionName = name;
+        settings.port = port;
+        settings.connectionAttempts = 1;
+        settings.attemptDelayMs = 50;
+        settings.socketTimeoutMs = 2000;
+        settings.handshakeTimeoutMs = 2000;
+        settings.rpcTimeoutMs = 3000;
+    });
+    AmqpServiceTimings timings;
+    timings.reconnectDelayMs = 100;
+    timings.seriesPauseMs = 300;
+    rabbit().setManagerTimings(timings);
+    rabbit().setChannelSetupDelay(std::chrono::milliseconds(50));
+    m_stub->setTaskResult(LinkTestEnvironment::context(QStringLiteral("missed while down")));
+
+    // The broker is down at start: the start fails, the manager keeps trying.
+    const auto outcome = await(rabbit().startListen(brokerConfig()), 30000);
+    QVERIFY(outcome.done);
+    QVERIFY(outcome.error);
+    QCOMPARE(rabbit().consumerSetups(), 0);
+
+    // It comes up: the first set-up is also the one that fetches what was missed.
+    proxy.setMode(AmqpTestProxy::Mode::Forward);
+    QTRY_COMPARE_WITH_TIMEOUT(rabbit().consumerSetups(), 1, 20000);
+    QVERIFY(rabbit().isConnected());
+    QTRY_COMPARE_WITH_TIMEOUT(m_stub->taskRequests().size(), 1, 10000);
+    QTRY_COMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("missed while down"));
+    QCOMPARE(health().subscribeSuccessBySource().toText(), QStringLiteral("переподключение:1"));
+    // And keeps the session alive from then on.
+    QTRY_VERIFY(di<ServiceTerminals>().isSubscriptionTimerActive());
+
+    publish(contextMessage(QStringLiteral("live after the outage")));
+    QTRY_COMPARE_WITH_TIMEOUT(LinkTestEnvironment::currentMarker(),
+                              QStringLiteral("live after the outage"), 10000);
 }
 
 GS_TEST_MAIN(TestServiceRabbitBroker)

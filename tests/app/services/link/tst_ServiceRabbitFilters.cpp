@@ -55,6 +55,8 @@ private slots:
     void messageFromNearFutureHoldsBackLaterOnes();
     void messageWithoutCreatedAtDisablesAgeTest();
     void prevCreatedAtFromFutureIsReset();
+    void clockBehindTheTerminalIsFoundAndAllowedFor();
+    void supersedeKeyGroupsContextsOfOneOrder();
     void configUpdateChangesPinUntilRestart();
     void configUpdateWithoutConnectData();
     void decodeErrorIsReportedAndNextMessageHandled();
@@ -330,6 +332,77 @@ void TestServiceRabbitFilters::messageWithoutCreatedAtDisablesAgeTest()
     QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("x"));
     QCOMPARE(health().ignoredByReason().toText(),
              ServiceRabbit::kReasonFuture + QStringLiteral(":1"));
+}
+
+void TestServiceRabbitFilters::clockBehindTheTerminalIsFoundAndAllowedFor()
+{
+    // This screen's clock runs 7 minutes behind the terminal's.
+    const qint64 skew = 7 * kMinute;
+    const auto sendAt = [&](int second, const QString &marker) {
+        m_env->setNow(at(12, 0, second));
+        send(message(iso(at(12, 0, second) + skew), marker));
+    };
+    sendAt(0, QStringLiteral("first"));
+    sendAt(5, QStringLiteral("second"));
+    QCOMPARE(health().ignoredByReason().value(ServiceRabbit::kReasonFuture), 2);
+    QCOMPARE(rabbit().clockSkewMicros(), 0);
+
+    // A third one agreeing with them: a steady skew, logged once with its size.
+    sendAt(10, QStringLiteral("third"));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("third"));
+    QCOMPARE(rabbit().clockSkewMicros(), skew);
+    const QString found = QStringLiteral("Часы экрана отстают от терминала, возраст сообщений "
+                                         "считается с поправкой skewMs[420000]");
+    QVERIFY(m_env->hasLine(found, LogLevel::Error));
+    for (int second = 15; second < 60; second += 5)
+        sendAt(second, QStringLiteral("at %1").arg(second));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("at 55"));
+    QCOMPARE(m_env->countContaining(found), 1);
+    QCOMPARE(health().ignoredByReason().value(ServiceRabbit::kReasonFuture), 2);
+
+    // Ages are still judged, against the terminal's clock: 6 minutes ahead of it is too far,
+    // and an older message is still stale.
+    m_env->setNow(at(12, 1, 0));
+    send(message(iso(at(12, 1, 0) + skew + 6 * kMinute), QStringLiteral("too far")));
+    send(message(iso(at(12, 0, 30) + skew), QStringLiteral("stale")));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("at 55"));
+    QCOMPARE(health().ignoredByReason().value(ServiceRabbit::kReasonFuture), 3);
+    QCOMPARE(health().ignoredByReason().value(ServiceRabbit::kReasonStale), 1);
+
+    // The clock is put right: messages fit it again and the allowance goes.
+    m_env->setNow(at(12, 8, 10));
+    send(message(iso(at(12, 8, 10)), QStringLiteral("clock fixed")));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("clock fixed"));
+    QCOMPARE(rabbit().clockSkewMicros(), 0);
+    // A single odd stamp is no skew.
+    send(message(iso(at(12, 8, 10) + skew), QStringLiteral("odd")));
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("clock fixed"));
+    QCOMPARE(rabbit().clockSkewMicros(), 0);
+}
+
+void TestServiceRabbitFilters::supersedeKeyGroupsContextsOfOneOrder()
+{
+    const auto key = [this](const QByteArray &body) {
+        return ServiceRabbit::supersedeKeyOf(
+            QByteArray(body).replace(kLocal.toUtf8(), local().toUtf8()));
+    };
+    const AmqpSupersedeKey a1 = key(message(iso(at(12, 0, 0)), QStringLiteral("a")));
+    const AmqpSupersedeKey a2 = key(message(iso(at(12, 0, 1)), QStringLiteral("a")));
+    const AmqpSupersedeKey b2 = key(message(iso(at(12, 0, 2)), QStringLiteral("b")));
+    const AmqpSupersedeKey other = key(LinkTestEnvironment::contextMessage(
+        kLocal, LinkTestEnvironment::context(QStringLiteral("a"), QStringLiteral("pos-other")),
+        iso(at(12, 0, 3))));
+    const AmqpSupersedeKey unstamped = key(LinkTestEnvironment::contextMessage(
+        kLocal, LinkTestEnvironment::context(QStringLiteral("a")), std::nullopt));
+    QVERIFY(a2.supersedes(a1));
+    QVERIFY(!a1.supersedes(a2)); // never by an older one
+    QVERIFY(!b2.supersedes(a1)); // another order
+    QVERIFY(!other.supersedes(a1)); // another terminal's
+    QVERIFY(!unstamped.supersedes(a1));
+    QVERIFY(!a2.supersedes(unstamped));
+    // What the filters must see whole is never grouped.
+    QVERIFY(key("not json").group.isEmpty());
+    QVERIFY(key(json({ { "method", "update_config" } })).group.isEmpty());
 }
 
 void TestServiceRabbitFilters::prevCreatedAtFromFutureIsReset()

@@ -74,6 +74,9 @@ private slots:
     void timerWithoutConnectDataStops();
     void timerSubscribeWithoutPayloadRearms();
     void failureStreakRecoversThenAsks();
+    void popupKeepsRetryingSlowlyAndClosesOnSuccess();
+    void wallClockJumpsChangeNoInterval();
+    void connectReplyStartsKeepAliveWhateverTheBroker();
     void popupCannotBeShown_data();
     void popupCannotBeShown();
     void onlyTimerFailuresStartStreakAndAnySuccessEndsIt();
@@ -665,7 +668,9 @@ void TestServiceTerminals::failureStreakRecoversThenAsks()
     QCOMPARE(presenter().buttonText, QStringLiteral("Повторить"));
     QCOMPARE(presenter().debugMessage, QStringLiteral("FailedSubscribeError: недоступен"));
     QVERIFY(terminals().isErrorPopupShown());
-    QVERIFY(!terminals().isSubscriptionTimerActive());
+    // Nobody may be there to tap: the slow retry goes on behind the popup.
+    QVERIFY(terminals().isSubscriptionTimerActive());
+    QCOMPARE(terminals().subscriptionTimerInterval(), std::chrono::milliseconds(300000));
 
     // While it is open a second failure does not stack another one.
     terminals()._showSubscriptionErrorPopup(std::make_exception_ptr(FailedSubscribeError()));
@@ -682,6 +687,96 @@ void TestServiceTerminals::failureStreakRecoversThenAsks()
     QVERIFY(!terminals().subscriptionErrorSince());
     QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("back"));
     QCOMPARE(health().subscribeSuccessBySource().toText(), QStringLiteral("таймер:1"));
+}
+
+void TestServiceTerminals::popupKeepsRetryingSlowlyAndClosesOnSuccess()
+{
+    storeReply(LinkTestEnvironment::connectReply());
+    LinkTestEnvironment::setPayload();
+    m_stub->setTaskResult(QJsonValue(QStringLiteral("недоступен")), 2);
+    m_env->setNow(at(10, 0));
+    QVERIFY(await(terminals()._onSubscriptionTimerFire()).value);
+    m_env->setNow(at(11, 0));
+    QVERIFY(await(terminals()._onSubscriptionTimerFire()).value);
+    QCOMPARE(presenter().shown, 1);
+
+    // Each slow retry that fails leaves the one popup up and re-arms the next.
+    for (int minute = 5; minute <= 15; minute += 5) {
+        m_env->setNow(at(11, minute));
+        QVERIFY(await(terminals()._onSubscriptionTimerFire()).value);
+        QCOMPARE(presenter().shown, 1);
+        QVERIFY(terminals().isErrorPopupShown());
+        QVERIFY(terminals().isSubscriptionTimerActive());
+        QCOMPARE(terminals().subscriptionTimerInterval(), std::chrono::milliseconds(300000));
+    }
+    QCOMPARE(m_stub->taskRequests().size(), 5);
+
+    // The terminals service is back: the retry closes the popup by itself.
+    m_stub->setTaskResult(LinkTestEnvironment::context(QStringLiteral("back")), 3);
+    m_env->setNow(at(11, 20));
+    QVERIFY(await(terminals()._onSubscriptionTimerFire()).value);
+    QCOMPARE(presenter().closed, 1);
+    QVERIFY(!presenter().isOpen());
+    QVERIFY(!terminals().isErrorPopupShown());
+    QVERIFY(!terminals().subscriptionErrorSince());
+    QCOMPARE(terminals().subscriptionTimerInterval(), std::chrono::milliseconds(60000));
+    QVERIFY(terminals().isSubscriptionTimerActive());
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("back"));
+}
+
+void TestServiceTerminals::wallClockJumpsChangeNoInterval()
+{
+    static qint64 steady;
+    steady = 0;
+    UtilsClock::setSteadySource([] { return steady; });
+    storeReply(LinkTestEnvironment::connectReply(QStringLiteral("p"), QStringLiteral("1"), 240));
+    LinkTestEnvironment::setPayload();
+    m_env->setNow(at(10, 0));
+    QVERIFY(await(terminals().sendSubscribe()).value);
+    QCOMPARE(m_stub->taskRequests().size(), 1);
+
+    // The wall clock jumps two hours either way a minute later: still fresh.
+    for (const qint64 jump : { 2 * 60 * kMinute, -2 * 60 * kMinute }) {
+        steady += kMinute;
+        m_env->setNow(at(10, 1) + jump);
+        QVERIFY(await(terminals()._onSubscriptionTimerFire()).value);
+        QCOMPARE(m_stub->taskRequests().size(), 1);
+    }
+    // 180 minutes really passed: stale whatever the wall clock says.
+    steady = 180 * kMinute + 1;
+    m_env->setNow(at(9, 0));
+    QVERIFY(await(terminals()._onSubscriptionTimerFire()).value);
+    QCOMPARE(m_stub->taskRequests().size(), 2);
+
+    // A failure streak counts real minutes: a jump ahead does not bring the popup early.
+    m_stub->setTaskResult(QJsonValue(QStringLiteral("busy")), 2);
+    steady = 0;
+    m_env->setNow(at(10, 0));
+    terminals()._handleSubscriptionTimerError(std::make_exception_ptr(FailedSubscribeError()));
+    steady = 5 * kMinute;
+    m_env->setNow(at(13, 5));
+    terminals()._handleSubscriptionTimerError(std::make_exception_ptr(FailedSubscribeError()));
+    QVERIFY(
+        m_env->hasLine(QStringLiteral("Восстановление _onSubscriptionTimerFire: повтор через [5] "
+                                      "минут elapsedМинут[5] лимитМинут[60]")));
+    QCOMPARE(presenter().shown, 0);
+    steady = 60 * kMinute;
+    m_env->setNow(at(8, 0));
+    terminals()._handleSubscriptionTimerError(std::make_exception_ptr(FailedSubscribeError()));
+    QCOMPARE(presenter().shown, 1);
+}
+
+void TestServiceTerminals::connectReplyStartsKeepAliveWhateverTheBroker()
+{
+    useDeadBroker();
+    m_stub->setConnectReply(LinkTestEnvironment::connectReply());
+    QVERIFY(!terminals().isSubscriptionTimerActive());
+    const auto outcome = await(terminals().sendConnect(false));
+    QVERIFY(outcome.done);
+    QVERIFY(errorAs<ServiceRabbitError>(outcome));
+    // The session is connected even though the broker is not: it is kept alive meanwhile.
+    QVERIFY(terminals().isSubscriptionTimerActive());
+    QCOMPARE(terminals().subscriptionTimerInterval(), std::chrono::milliseconds(60000));
 }
 
 void TestServiceTerminals::popupCannotBeShown_data()

@@ -1,0 +1,88 @@
+#include "AmqpDeliveryQueue.h"
+
+#include <algorithm>
+
+AmqpDeliveryQueue::AmqpDeliveryQueue(int capacity, KeyFunction keyOf)
+    : m_capacity(std::max(1, capacity))
+    , m_keyOf(std::move(keyOf))
+{
+}
+
+AmqpDeliveryQueue::Push AmqpDeliveryQueue::push(Entry entry)
+{
+    std::lock_guard lock(m_mutex);
+    if (int(m_entries.size()) >= m_capacity && !dropOneSuperseded(entry))
+        return Push::Full;
+    const bool first = m_entries.empty();
+    m_entries.push_back(std::move(entry));
+    m_highWater = std::max(m_highWater, int(m_entries.size()));
+    return first ? Push::AcceptedFirst : Push::Accepted;
+}
+
+AmqpDeliveryQueue::Push AmqpDeliveryQueue::forcePush(Entry entry)
+{
+    std::lock_guard lock(m_mutex);
+    const bool first = m_entries.empty();
+    m_entries.push_back(std::move(entry));
+    m_highWater = std::max(m_highWater, int(m_entries.size()));
+    return first ? Push::AcceptedFirst : Push::Accepted;
+}
+
+std::deque<AmqpDeliveryQueue::Entry> AmqpDeliveryQueue::takeAll()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_entries, {});
+}
+
+int AmqpDeliveryQueue::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_entries.size());
+}
+
+quint64 AmqpDeliveryQueue::superseded() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_superseded;
+}
+
+int AmqpDeliveryQueue::highWater() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_highWater;
+}
+
+const AmqpSupersedeKey &AmqpDeliveryQueue::keyOf(Entry &entry)
+{
+    if (!entry.key)
+        entry.key = m_keyOf ? m_keyOf(entry.message.body) : AmqpSupersedeKey();
+    return *entry.key;
+}
+
+// Drops the oldest waiting message that a later one (waiting, or the incoming one)
+// supersedes; the later one carries the count on.
+bool AmqpDeliveryQueue::dropOneSuperseded(Entry &incoming)
+{
+    if (!m_keyOf)
+        return false;
+    const qsizetype count = qsizetype(m_entries.size());
+    for (qsizetype older = 0; older < count; ++older) {
+        const AmqpSupersedeKey &olderKey = keyOf(m_entries[size_t(older)]);
+        if (olderKey.group.isEmpty())
+            continue;
+        Entry *newer = nullptr;
+        for (qsizetype later = older + 1; later < count && !newer; ++later) {
+            if (keyOf(m_entries[size_t(later)]).supersedes(olderKey))
+                newer = &m_entries[size_t(later)];
+        }
+        if (!newer && keyOf(incoming).supersedes(olderKey))
+            newer = &incoming;
+        if (!newer)
+            continue;
+        newer->message.supersededBefore += m_entries[size_t(older)].message.supersededBefore + 1;
+        m_entries.erase(m_entries.begin() + older);
+        ++m_superseded;
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,517 @@
+// The fault suite: the terminal link against the real broker, with outages played by a
+// loopback proxy between the program and the broker (the shared broker itself is never
+// stopped), and the terminals stub standing in for the terminals service. Each scenario
+// publishes order contexts the way the plug-in does, plays its fault, and measures how long
+// the screen takes to show the newest context again and whether any context it had to show
+// never arrived. One table row per scenario; the table goes to artifacts/faults.md.
+#include "AmqpRawConnection.h"
+#include "AmqpTestBroker.h"
+#include "AmqpTestProxy.h"
+#include "AmqpTopology.h"
+#include "EventAppContextChanged.h"
+#include "FakeHttpServer.h"
+#include "FakeTerminalsService.h"
+#include "FaultTable.h"
+#include "LinkTestEnvironment.h"
+#include "RestTestSupport.h"
+#include "TestMain.h"
+#include "ToolsEventBus.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using RestTestSupport::await;
+
+namespace {
+
+constexpr int kShowWaitMs = 30000;
+constexpr qint64 kHour = 3600LL * 1000 * 1000;
+
+bool fullRun()
+{
+    return qEnvironmentVariable("GS_FAULTS_FULL") == QLatin1String("1");
+}
+
+qint64 realNowMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+FaultTable &table()
+{
+    static FaultTable t;
+    return t;
+}
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void forcedConnectionClose();
+    void brokerRestart();
+    void brokerFrozen();
+    void loginRefusedThenAllowed();
+    void brokerDownAtStart();
+    void burstOfContexts();
+    void clockJumps_data();
+    void clockJumps();
+
+private:
+    ServiceRabbit &rabbit() { return di<ServiceRabbit>(); }
+    ServiceConnectionHealth &health() { return di<ServiceConnectionHealth>(); }
+    QString exchange() const
+    {
+        return AmqpTopology::exchangeName(di<ServiceTerminals>().terminalId(),
+                                          QStringLiteral("guest-screen-app"));
+    }
+    RabbitMQConfig brokerConfig() const;
+    bool startListening();
+    // Publishes the next context of the order (stamped by the terminal's own clock, which
+    // is the real one); it also becomes what a subscribe answers. Returns its marker.
+    QString publish(const QString &order);
+    // The same without sending: the body to publish, with the bookkeeping done.
+    QString prepare(const QString &order, QByteArray *body);
+    bool publishBody(const QByteArray &body);
+    bool waitShown(const QString &marker, int timeoutMs = kShowWaitMs);
+    // Ends the scenario: counts, lost contexts, the row.
+    void finish(FaultTable::Row row);
+
+    std::unique_ptr<FakeHttpServer> m_server;
+    std::unique_ptr<FakeTerminalsService> m_stub;
+    std::unique_ptr<LinkTestEnvironment> m_env;
+    std::unique_ptr<AmqpTestProxy> m_proxy;
+    std::unique_ptr<AmqpRawConnection> m_publisher;
+    std::shared_ptr<EventBusSubscriber> m_subscription;
+    QString m_password;
+    int m_sequence = 0;
+    int m_published = 0;
+    bool m_linkUp = true;
+    QSet<QString> m_applied;
+    int m_appliedCount = 0;
+    QSet<QString> m_publishedWhileUp;
+    // The newest context of each order published while the link was up: the screen must
+    // have shown each of them.
+    QHash<QString, QString> m_newestOfOrder;
+};
+
+void TestFaults::initTestCase()
+{
+    AmqpRawConnection probe;
+    if (!probe.open(AmqpTestBroker::host(), AmqpTestBroker::port())) {
+        if (qEnvironmentVariable("GS_SKIP_BROKER") == QLatin1String("1"))
+            QSKIP("no broker (GS_SKIP_BROKER=1)");
+        QFAIL(qPrintable(QStringLiteral("no broker at %1:%2: %3")
+                             .arg(AmqpTestBroker::host())
+                             .arg(AmqpTestBroker::port())
+                             .arg(probe.lastError())));
+    }
+}
+
+void TestFaults::init()
+{
+    m_server = std::make_unique<FakeHttpServer>();
+    QVERIFY(m_server->start());
+    m_stub = std::make_unique<FakeTerminalsService>(*m_server);
+    m_env = std::make_unique<LinkTestEnvironment>(m_stub->baseUrl());
+    // The real clock: the terminal stamps its messages with it.
+    UtilsClock::setSource({});
+    di<ServiceDevice>().init();
+    LinkTestEnvironment::initTerminals(di<ServiceTerminals>());
+    LinkTestEnvironment::setPayload();
+
+    m_proxy = std::make_unique<AmqpTestProxy>(AmqpTestBroker::host(), AmqpTestBroker::port());
+    m_password = QStringLiteral("guest");
+    const QString name = AmqpTestBroker::uniqueName(QStringLiteral("guest-screen-app-faults"));
+    const int port = m_proxy->port();
+    rabbit().setSettingsAdjuster([this, name, port](AmqpConnectionSettings &settings) {
+        settings.connectionName = name;
+        settings.port = port;
+        settings.password = m_password;
+        settings.connectionAttempts = 2;
+        settings.attemptDelayMs = 100;
+        settings.socketTimeoutMs = 1500;
+        settings.handshakeTimeoutMs = 1500;
+        settings.rpcTimeoutMs = 3000;
+        // A frozen broker is noticed after two silent periods.
+        settings.heartbeatSeconds = 1;
+    });
+    AmqpServiceTimings timings;
+    timings.reconnectDelayMs = 200;
+    timings.seriesPauseMs = 1000;
+    rabbit().setManagerTimings(timings);
+    rabbit().setChannelSetupDelay(std::chrono::milliseconds(100));
+
+    m_publisher = std::make_unique<AmqpRawConnection>();
+    QVERIFY2(m_publisher->open(AmqpTestBroker::host(), AmqpTestBroker::port()),
+             qPrintable(m_publisher->lastError()));
+
+    m_sequence = 0;
+    m_published = 0;
+    m_linkUp = true;
+    m_applied.clear();
+    m_appliedCount = 0;
+    m_publishedWhileUp.clear();
+    m_newestOfOrder.clear();
+    m_subscription = di<ToolsEventBus>().subscribe<EventAppContextChanged>(
+        [this](const EventAppContextChanged &) {
+            m_applied.insert(LinkTestEnvironment::currentMarker());
+            ++m_appliedCount;
+        });
+}
+
+void TestFaults::cleanup()
+{
+    if (m_subscription)
+        m_subscription->unsubscribe();
+    m_subscription.reset();
+    m_publisher.reset();
+    m_env.reset();
+    m_proxy.reset();
+    m_stub.reset();
+    m_server.reset();
+}
+
+void TestFaults::cleanupTestCase()
+{
+    const QString title
+        = fullRun() ? QStringLiteral("Fault suite (full)") : QStringLiteral("Fault suite (short)");
+    const QString markdown = table().markdown(title);
+    qInfo().noquote() << "\n" + markdown;
+    QString path = qEnvironmentVariable("GS_FAULTS_REPORT");
+    if (path.isEmpty()) {
+        const QString dir = qEnvironmentVariable(
+            "GS_FAULTS_REPORT_DIR", QDir::current().filePath(QStringLiteral("artifacts")));
+        path = QDir(dir).filePath(QStringLiteral("faults.md"));
+    }
+    QVERIFY2(table().write(path, title), qPrintable(path));
+}
+
+RabbitMQConfig TestFaults::brokerConfig() const
+{
+    RabbitMQConfig config;
+    config.user = QStringLiteral("guest");
+    config.password = QStringLiteral("guest");
+    config.vhost = QStringLiteral("/");
+    config.host = AmqpTestBroker::host();
+    config.port = QString::number(AmqpTestBroker::port());
+    return config;
+}
+
+bool TestFaults::startListening()
+{
+    const auto outcome = await(rabbit().startListen(brokerConfig()), 30000);
+    return outcome.done && !outcome.error;
+}
+
+QString TestFaults::publish(const QString &order)
+{
+    QByteArray body;
+    const QString marker = prepare(order, &body);
+    if (!publishBody(body))
+        qWarning("publish failed: %s", qPrintable(m_publisher->lastError()));
+    return marker;
+}
+
+QString TestFaults::prepare(const QString &order, QByteArray *body)
+{
+    const QString marker = order + QLatin1Char('#') + QString::number(++m_sequence);
+    QJsonObject context = LinkTestEnvironment::context(marker);
+    QJsonObject orderJson = context.value(QStringLiteral("order")).toObject();
+    orderJson.insert(QStringLiteral("id"), QStringLiteral("order-") + order);
+    context.insert(QStringLiteral("order"), orderJson);
+    *body = LinkTestEnvironment::contextMessage(di<ServiceTerminals>().terminalId(), context,
+                                                LinkTestEnvironment::localIso(realNowMicros()));
+    m_stub->setTaskResult(context);
+    ++m_published;
+    // While the link is down only the newest context overall can come back (the resync);
+    // the scenario waits for that one itself.
+    if (m_linkUp) {
+        m_publishedWhileUp.insert(marker);
+        m_newestOfOrder.insert(order, marker);
+    }
+    return marker;
+}
+
+bool TestFaults::publishBody(const QByteArray &body)
+{
+    // Like the plug-in: the exchange is declared first (with the screen's properties), so a
+    // publish while the screen is away is dropped by the broker rather than refused; a
+    // refused one closes the channel, and the publisher then connects again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_publisher->declareExchange(exchange(), QStringLiteral("direct"), true, true) == 0
+            && m_publisher->publish(exchange(), exchange(), body))
+            return true;
+        m_publisher = std::make_unique<AmqpRawConnection>();
+        if (!m_publisher->open(AmqpTestBroker::host(), AmqpTestBroker::port()))
+            return false;
+    }
+    return false;
+}
+
+bool TestFaults::waitShown(const QString &marker, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return LinkTestEnvironment::currentMarker() == marker; },
+                           timeoutMs);
+}
+
+void TestFaults::finish(FaultTable::Row row)
+{
+    const int superseded = health().ignoredByReason().value(ServiceRabbit::kReasonSuperseded);
+    int lost = 0;
+    for (const QString &marker : std::as_const(m_newestOfOrder)) {
+        if (!m_applied.contains(marker))
+            ++lost;
+    }
+    // Published while the link was up: each one applied, or dropped for a newer one.
+    int missingWhileUp = 0;
+    for (const QString &marker : std::as_const(m_publishedWhileUp)) {
+        if (!m_applied.contains(marker))
+            ++missingWhileUp;
+    }
+    lost += qMax(0, missingWhileUp - superseded);
+    row.published = m_published;
+    row.applied = int(m_applied.size());
+    row.superseded = superseded;
+    row.lost = lost;
+    table().add(row);
+    qInfo().noquote() << FaultTable::line(row);
+    QVERIFY2(row.recovered, qPrintable(row.scenario + QStringLiteral(": no recovery")));
+    QCOMPARE(row.lost, 0);
+}
+
+// ---- scenarios ----
+
+void TestFaults::forcedConnectionClose()
+{
+    QVERIFY(startListening());
+    QVERIFY(waitShown(publish(QStringLiteral("a"))));
+    const int rounds = fullRun() ? 20 : 5;
+    qint64 worst = 0;
+    qint64 total = 0;
+    bool recovered = true;
+    for (int i = 0; i < rounds && recovered; ++i) {
+        m_linkUp = false;
+        QElapsedTimer clock;
+        clock.start();
+        m_proxy->dropAll();
+        const QString during = publish(QStringLiteral("a"));
+        recovered = waitShown(during);
+        worst = qMax(worst, clock.elapsed());
+        total += clock.elapsed();
+        m_linkUp = true;
+        // Live again: the next one arrives through the broker.
+        recovered = recovered && waitShown(publish(QStringLiteral("a")));
+    }
+    FaultTable::Row row;
+    row.scenario = QStringLiteral("forced connection close x%1").arg(rounds);
+    row.recoveryMs = recovered ? worst : -1;
+    row.recovered = recovered;
+    row.note = QStringLiteral("worst of %1, mean %2 ms").arg(rounds).arg(total / rounds);
+    finish(row);
+}
+
+void TestFaults::brokerRestart()
+{
+    QVERIFY(startListening());
+    QVERIFY(waitShown(publish(QStringLiteral("a"))));
+    // Down: every connection is dropped and new ones are refused for a while.
+    m_linkUp = false;
+    m_proxy->setMode(AmqpTestProxy::Mode::HangUp);
+    m_proxy->dropAll();
+    publish(QStringLiteral("a"));
+    const QString newest = publish(QStringLiteral("b"));
+    QTest::qWait(3000); // the outage itself
+    m_proxy->setMode(AmqpTestProxy::Mode::Forward);
+    QElapsedTimer clock;
+    clock.start();
+    const bool shown = waitShown(newest);
+    const qint64 recovery = clock.elapsed();
+    m_linkUp = true;
+    const bool live = shown && waitShown(publish(QStringLiteral("b")));
+    FaultTable::Row row;
+    row.scenario = QStringLiteral("broker restart");
+    row.recoveryMs = live ? recovery : -1;
+    row.recovered = live;
+    row.note = QStringLiteral("3 s down; from the broker back");
+    finish(row);
+}
+
+void TestFaults::brokerFrozen()
+{
+    QVERIFY(startListening());
+    QVERIFY(waitShown(publish(QStringLiteral("a"))));
+    // The broker stops answering without closing anything: only heartbeats tell.
+    m_linkUp = false;
+    m_proxy->setMode(AmqpTestProxy::Mode::Silent);
+    m_proxy->freezeOpenConnections();
+    QElapsedTimer clock;
+    clock.start();
+    const QString newest = publish(QStringLiteral("a"));
+    QTest::qWait(4000); // the freeze itself
+    m_proxy->setMode(AmqpTestProxy::Mode::Forward);
+    const bool shown = waitShown(newest);
+    const qint64 recovery = clock.elapsed();
+    m_linkUp = true;
+    const bool live = shown && waitShown(publish(QStringLiteral("a")));
+    FaultTable::Row row;
+    row.scenario = QStringLiteral("broker frozen (heartbeat)");
+    row.recoveryMs = live ? recovery : -1;
+    row.recovered = live;
+    row.note = QStringLiteral("4 s frozen; from the freeze, heartbeat 1 s");
+    row.note += QStringLiteral(", heartbeat failures %1")
+                    .arg(m_env->countContaining(QStringLiteral("heartbeat")));
+    finish(row);
+}
+
+void TestFaults::loginRefusedThenAllowed()
+{
+    m_password = QStringLiteral("wrong-password");
+    m_linkUp = false;
+    const QString newest = publish(QStringLiteral("a"));
+    QVERIFY(!startListening());
+    m_password = QStringLiteral("guest");
+    // The connection sequence retries with the session's (now valid) access.
+    QElapsedTimer clock;
+    clock.start();
+    const bool started = startListening();
+    // The start flow subscribes after a good start; here the stub answers what it would.
+    di<ServiceTerminals>().sendSubscribe().then([](const std::optional<TaskResponse> &) {},
+                                                [](std::exception_ptr) {});
+    const bool shown = started && waitShown(newest);
+    const qint64 recovery = clock.elapsed();
+    m_linkUp = true;
+    const bool live = shown && waitShown(publish(QStringLiteral("a")));
+    FaultTable::Row row;
+    row.scenario = QStringLiteral("login refused then allowed");
+    row.recoveryMs = live ? recovery : -1;
+    row.recovered = live;
+    row.note = QStringLiteral("from the retry with valid access");
+    finish(row);
+}
+
+void TestFaults::brokerDownAtStart()
+{
+    m_proxy->setMode(AmqpTestProxy::Mode::HangUp);
+    m_linkUp = false;
+    QVERIFY(!startListening());
+    const QString newest = publish(QStringLiteral("a"));
+    QTest::qWait(2000); // still down
+    m_proxy->setMode(AmqpTestProxy::Mode::Forward);
+    QElapsedTimer clock;
+    clock.start();
+    const bool shown = waitShown(newest);
+    const qint64 recovery = clock.elapsed();
+    m_linkUp = true;
+    const bool live = shown && waitShown(publish(QStringLiteral("a")));
+    FaultTable::Row row;
+    row.scenario = QStringLiteral("broker down at start then up");
+    row.recoveryMs = live ? recovery : -1;
+    row.recovered = live;
+    row.note = QStringLiteral("from the broker up; no tap");
+    finish(row);
+}
+
+void TestFaults::burstOfContexts()
+{
+    QVERIFY(startListening());
+    QVERIFY(waitShown(publish(QStringLiteral("a"))));
+    const int count = fullRun() ? 10000 : 2000;
+    const QStringList orders { QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") };
+    QString newest;
+    QList<QByteArray> bodies;
+    for (int i = 0; i < count; ++i) {
+        QByteArray body;
+        newest = prepare(orders.at(i % orders.size()), &body);
+        bodies.append(body);
+    }
+    // The plug-in publishes from its own connection as fast as it can; the screen's thread
+    // (which also runs the proxy) keeps working and lags behind.
+    std::atomic<bool> publishedAll { false };
+    std::atomic<int> failures { 0 };
+    const QString name = exchange();
+    std::thread plugin([&] {
+        AmqpRawConnection raw;
+        if (!raw.open(AmqpTestBroker::host(), AmqpTestBroker::port())) {
+            failures = count;
+        } else {
+            for (const QByteArray &body : std::as_const(bodies))
+                failures += raw.publish(name, name, body) ? 0 : 1;
+        }
+        publishedAll = true;
+    });
+    const bool published = QTest::qWaitFor([&] { return publishedAll.load(); }, 120000);
+    plugin.join();
+    QVERIFY(published);
+    QCOMPARE(failures.load(), 0);
+    QElapsedTimer clock;
+    clock.start();
+    const bool shown = waitShown(newest, 120000);
+    const qint64 drained = clock.elapsed();
+    // Every order's newest context was on screen.
+    bool all = shown;
+    for (const QString &marker : std::as_const(m_newestOfOrder))
+        all = all && m_applied.contains(marker);
+    FaultTable::Row row;
+    row.scenario = QStringLiteral("burst of %1 contexts").arg(count);
+    row.recoveryMs = all ? drained : -1;
+    row.recovered = all;
+    row.note = QStringLiteral("3 orders, from another thread; from the last publish to the "
+                              "newest shown");
+    finish(row);
+}
+
+void TestFaults::clockJumps_data()
+{
+    QTest::addColumn<qint64>("jump");
+    QTest::newRow("+2 h") << 2 * kHour;
+    QTest::newRow("-2 h") << -2 * kHour;
+}
+
+void TestFaults::clockJumps()
+{
+    QFETCH(qint64, jump);
+    QVERIFY(startListening());
+    QVERIFY(waitShown(publish(QStringLiteral("a"))));
+    // This screen's wall clock jumps; the terminal's does not.
+    UtilsClock::setSource([jump] { return realNowMicros() + jump; });
+    QElapsedTimer clock;
+    clock.start();
+    QString newest;
+    bool shown = false;
+    // The terminal goes on sending as the order changes, a context a second.
+    for (int i = 0; i < 6 && !shown; ++i) {
+        newest = publish(QStringLiteral("a"));
+        shown = waitShown(newest, 1000);
+    }
+    const qint64 recovery = clock.elapsed();
+    shown = shown && waitShown(publish(QStringLiteral("a")));
+    UtilsClock::setSource({});
+    // Contexts dropped until a steady skew was found are superseded by the shown ones.
+    m_publishedWhileUp.clear();
+    FaultTable::Row row;
+    row.scenario = QStringLiteral("clock jump %1 h")
+                       .arg(jump > 0 ? QStringLiteral("+2") : QStringLiteral("-2"));
+    row.recoveryMs = shown ? recovery : -1;
+    row.recovered = shown;
+    row.note = QStringLiteral("skew found %1 ms; dropped as future %2")
+                   .arg(rabbit().clockSkewMicros() / 1000)
+                   .arg(health().ignoredByReason().value(ServiceRabbit::kReasonFuture));
+    finish(row);
+}
+
+GS_TEST_MAIN(TestFaults)
+#include "tst_Faults.moc"
