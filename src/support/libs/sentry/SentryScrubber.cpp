@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrlQuery>
 
 namespace {
@@ -55,6 +56,37 @@ QString scrubPairs(const QString &text)
     return parts.join(QLatin1Char('&'));
 }
 
+// The words of a field name: "settings_pin", "settings-pin" and "settingsPin" all hold "pin".
+QStringList fieldWords(const QString &name)
+{
+    static const QRegularExpression camel(QStringLiteral("([a-z0-9])([A-Z])"));
+    static const QRegularExpression separators(QStringLiteral("[^A-Za-z0-9]+"));
+    QString spaced = name;
+    spaced.replace(camel, QStringLiteral("\\1 \\2"));
+    return spaced.toLower().split(separators, Qt::SkipEmptyParts);
+}
+
+// A text that is not JSON may still be JSON cut short: its "name": value pairs with a
+// credential name get the value filtered (a value cut short too), as the log masks them.
+QString scrubJsonLikePairs(const QString &text)
+{
+    static const QRegularExpression pair(QStringLiteral(
+        R"re(("((?:[^"\\]|\\.)*)"\s*:\s*)("(?:[^"\\]|\\.)*"?|-?[0-9][0-9.eE+-]*))re"));
+    QString result;
+    qsizetype last = 0;
+    for (auto it = pair.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (!SentryScrubber::isSensitiveField(match.captured(2)))
+            continue;
+        result += text.mid(last, match.capturedStart(3) - last);
+        result += QLatin1Char('"') + SentryScrubber::kFiltered + QLatin1Char('"');
+        last = match.capturedEnd(3);
+    }
+    if (last == 0)
+        return text;
+    return result + text.mid(last);
+}
+
 } // namespace
 
 bool SentryScrubber::isSensitiveHeader(const QString &name)
@@ -81,6 +113,9 @@ bool SentryScrubber::isSensitiveField(const QString &name)
         QStringLiteral("token"),    QStringLiteral("authorization"), QStringLiteral("credential"),
     };
     if (exact.contains(n))
+        return true;
+    // "pin" inside a word ("spinner", "shipping") is no PIN; as a word of its own it is.
+    if (fieldWords(name).contains(QLatin1String("pin")))
         return true;
     for (const QString &part : parts) {
         if (n.contains(part))
@@ -127,9 +162,9 @@ QString SentryScrubber::body(const QString &body)
             // Unchanged bodies keep their own text.
             return out == doc ? body : QString::fromUtf8(out.toJson(QJsonDocument::Compact));
         }
-        return body;
+        return scrubJsonLikePairs(body);
     }
     if (looksFormEncoded(trimmed))
         return scrubPairs(trimmed);
-    return body;
+    return scrubJsonLikePairs(body);
 }

@@ -19,7 +19,8 @@ public:
     // The URL without user info, query and fragment.
     static QString urlWithoutQuery(const QUrl &url);
     static QString query(const QUrl &url);
-    // JSON objects (at any depth) and form-encoded bodies get credential fields filtered;
-    // any other text is kept.
+    // JSON objects (at any depth) and form-encoded bodies get credential fields filtered; in
+    // any other text (JSON cut short, say) the values of "name": value pairs with a
+    // credential name are filtered.
     static QString body(const QString &body);
 };

@@ -340,6 +340,21 @@ void TestSentryProtocol::scrubBody_data()
                                 << "Internal Server Error";
     QTest::newRow("broken json") << R"({"password": )"
                                  << R"({"password": )";
+    // "pin" as a word of the name is the settings PIN; inside a word it is not.
+    QTest::newRow("json pin words")
+        << R"({"settings_pin":"4321","settingsPin":"4321","pin_code":"4321","spinner":true,"shipping":"x"})"
+        << R"({"pin_code":"[Filtered]","settingsPin":"[Filtered]","settings_pin":"[Filtered]","shipping":"x","spinner":true})";
+    QTest::newRow("form pin") << "settings_pin=4321&spin=2"
+                              << "settings_pin=[Filtered]&spin=2";
+    // A body cut short is no JSON, yet its credentials are masked as the log masks them.
+    QTest::newRow("json cut short")
+        << R"({"login":"guest","password":"pw-123","settings_pin": 4321,"note":"ke)"
+        << R"({"login":"guest","password":"[Filtered]","settings_pin": "[Filtered]","note":"ke)";
+    QTest::newRow("cut inside the password") << R"({"login":"guest","password":"pw-1)"
+                                             << R"({"login":"guest","password":"[Filtered]")";
+    QTest::newRow("text quoting json")
+        << R"(bad request: {"user": {"password" : "p\"w"}, "spinner": "on"} (truncated)"
+        << R"(bad request: {"user": {"password" : "[Filtered]"}, "spinner": "on"} (truncated)";
 }
 
 void TestSentryProtocol::scrubBody()
