@@ -14,6 +14,7 @@ PACKAGES=(
     libboost-dev nlohmann-json3-dev
     xvfb xauth fonts-roboto fonts-paratype fonts-dejavu-core dbus gnome-keyring libsecret-1-0 libgl1-mesa-dri
     imagemagick zbar-tools curl clang-format
+    xdotool
 )
 
 missing=()

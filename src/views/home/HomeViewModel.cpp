@@ -13,6 +13,7 @@
 #include "RequestFailure.h"
 #include "ServiceAppContext.h"
 #include "ServiceAuth.h"
+#include "ServiceDialogs.h"
 #include "ServiceDisplayScale.h"
 #include "ServiceLogSender.h"
 #include "ServicePayloads.h"
@@ -84,8 +85,7 @@ HomeViewModel::Steps HomeViewModel::defaultSteps()
             .map([](const std::optional<TaskResponse> &) { return true; });
     };
     steps.openConnectDialog = [] {
-        logI(QStringLiteral("DialogConnect is not available yet: the connection dialog is not "
-                            "shown"));
+        ServiceDialogs::instance().showConnect(false);
     };
     steps.showRetryAlert = [](const QString &title, const QString &button, const QString &debug,
                               std::function<void()> retry) {

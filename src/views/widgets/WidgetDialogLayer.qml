@@ -49,6 +49,7 @@ Item {
             layer.closeDialog(dialog.dialogId, result)
         })
         dialogs = dialogs.concat([dialog])
+        dialog.takeFocus()
         return dialog.dialogId
     }
 
@@ -60,8 +61,17 @@ Item {
         const dialog = dialogs[index]
         dialogs = dialogs.filter(d => d !== dialog)
         dialog.dismiss()
+        // The keyboard goes back to the dialog now on top.
+        if (topDialog)
+            topDialog.takeFocus()
         dialogClosed(id, result)
         return true
+    }
+
+    // Closes every dialog, top first, each without a result.
+    function closeAll() {
+        while (dialogs.length > 0)
+            closeDialog(dialogs[dialogs.length - 1].dialogId, undefined)
     }
 
     // The system back action: the top dialog goes without a result when it is cancelable.
