@@ -22,7 +22,7 @@ FocusScope {
 
     DialogConnectModel {
         id: model
-        onFocusReleased: root.forceActiveFocus()
+        onFocusReleased: field.input.focus = false
         onFocusRestored: field.forceInputFocus()
     }
 
@@ -66,10 +66,13 @@ FocusScope {
             hint: model.hint
             errorText: model.errorText
             isError: model.errorCode
-            input.focus: true
-            input.activeFocusOnTab: true
-            input.inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhPreferLatin
             onEdited: text => model.setCode(text)
+            // The field is the scope's focus: it has the keyboard when the dialog opens.
+            Component.onCompleted: {
+                input.focus = true
+                input.activeFocusOnTab = true
+                input.inputMethodHints = Qt.ImhNoAutoUppercase | Qt.ImhPreferLatin
+            }
 
             Connections {
                 target: field.input

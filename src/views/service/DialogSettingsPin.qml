@@ -30,6 +30,23 @@ FocusScope {
         }
     }
 
+    // Back from another application: the field takes the keyboard again.
+    Connections {
+        target: Qt.application
+        function onStateChanged() {
+            if (model.applicationStateChanged(Qt.application.state)) {
+                codeInput.focus = false
+                refocus.start()
+            }
+        }
+    }
+
+    Timer {
+        id: refocus
+        interval: 10
+        onTriggered: codeInput.forceActiveFocus()
+    }
+
     // The hidden field: digits only through the mask, no selection by the pointer.
     TextInput {
         id: codeInput

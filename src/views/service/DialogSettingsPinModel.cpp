@@ -9,6 +9,8 @@
 #include "ToolsEventBus.h"
 #include "WidgetKitStyle.h"
 
+#include <QGuiApplication>
+
 namespace {
 MaskTextInputFormatter::Filter pinDigitFilter()
 {
@@ -32,6 +34,7 @@ DialogSettingsPinModel::DialogSettingsPinModel(QObject *parent)
     , m_formatter(kMask, pinDigitFilter())
     , m_value(MaskTextValue::withCursor(QString(), 0))
 {
+    m_lastState = QGuiApplication::applicationState();
     m_waitTimer.setInterval(1000);
     connect(&m_waitTimer, &QTimer::timeout, this, &DialogSettingsPinModel::refresh);
     if (locked())
@@ -163,6 +166,20 @@ bool DialogSettingsPinModel::submit()
         m_waitTimer.start();
     setError(AppTranslates::toString(AppTranslates::settingsPinErrorCode));
     return false;
+}
+
+bool DialogSettingsPinModel::applicationStateChanged(int state)
+{
+    const auto now = Qt::ApplicationState(state);
+    if (now != Qt::ApplicationActive) {
+        m_lastState = now;
+        return false;
+    }
+    if (m_lastState == Qt::ApplicationInactive)
+        return false;
+    const bool wasAway = m_lastState != Qt::ApplicationActive;
+    m_lastState = now;
+    return wasAway;
 }
 
 void DialogSettingsPinModel::refresh()

@@ -80,6 +80,10 @@ public:
     Q_INVOKABLE bool submit();
     // Re-reads the wait (the view also refreshes once a second while locked).
     Q_INVOKABLE void refresh();
+    // The application's state changed (Qt::ApplicationState); true when the field should
+    // take the keyboard again: back to active from hidden or suspended. Active straight
+    // from inactive changes nothing and is not remembered.
+    Q_INVOKABLE bool applicationStateChanged(int state);
 
 signals:
     void textsChanged();
@@ -93,6 +97,7 @@ private:
     MaskTextInputFormatter m_formatter;
     MaskTextValue m_value;
     QString m_error;
+    Qt::ApplicationState m_lastState = Qt::ApplicationActive;
     QTimer m_waitTimer;
     std::shared_ptr<EventBusSubscriber> m_designSubscription;
 };

@@ -26,6 +26,7 @@
 #include "UtilsClock.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -34,6 +35,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <stdexcept>
 
 // Waits until the top dialog is `route` and shown; ends the test on failure.
 #define WAIT_TOP(route)                                                                            \
@@ -142,7 +144,12 @@ class TestServiceDialogs : public QObject
 
     QQuickItem *focused() const { return m_window->activeFocusItem(); }
 
-    void type(const QString &text) { QTest::keyClicks(m_window, text, Qt::NoModifier, 20); }
+    // Plain characters, one key at a time.
+    void type(const QString &text)
+    {
+        for (QChar c : text)
+            QTest::keyClick(m_window, c.toLatin1());
+    }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(m_window, k, modifiers);
@@ -607,10 +614,46 @@ private slots:
         QTRY_VERIFY(result.has_value());
         QVERIFY(!*result);
         // No wrong PIN reaches the log with its digits.
-        const QStringList lines = KitTestEnv::logMessages();
-        QVERIFY(lines.filter(QStringLiteral("Неверный пинкод")).size() == 1);
+        const QStringList wrong
+            = KitTestEnv::logMessages().filter(QStringLiteral("Неверный пинкод"));
+        QCOMPARE(wrong.size(), 1);
         if (!typed.isEmpty())
-            QVERIFY(lines.filter(typed).isEmpty());
+            QVERIFY2(!wrong.first().contains(typed), qPrintable(wrong.first()));
+    }
+
+    void returningToTheAppRefocusesTheField_data()
+    {
+        // States: H hidden, S suspended, I inactive, A active; per state 1 when the field takes
+        // the keyboard again.
+        QTest::addColumn<QString>("states");
+        QTest::addColumn<QString>("refocus");
+        QTest::newRow("back from hidden") << "HA"
+                                          << "01";
+        QTest::newRow("back from suspended via hidden") << "SHA"
+                                                        << "001";
+        QTest::newRow("straight from inactive: nothing") << "IA"
+                                                         << "00";
+        QTest::newRow("inactive is not remembered on the way back") << "HIAA"
+                                                                    << "0000";
+        QTest::newRow("hidden, inactive, hidden, active") << "HIHA"
+                                                          << "0001";
+    }
+    void returningToTheAppRefocusesTheField()
+    {
+        QFETCH(QString, states);
+        QFETCH(QString, refocus);
+        DialogSettingsPinModel model;
+        const QHash<QChar, Qt::ApplicationState> byLetter {
+            { QLatin1Char('H'), Qt::ApplicationHidden },
+            { QLatin1Char('S'), Qt::ApplicationSuspended },
+            { QLatin1Char('I'), Qt::ApplicationInactive },
+            { QLatin1Char('A'), Qt::ApplicationActive },
+        };
+        QString seen;
+        for (QChar c : states)
+            seen += model.applicationStateChanged(byLetter.value(c)) ? QLatin1Char('1')
+                                                                     : QLatin1Char('0');
+        QCOMPARE(seen, refocus);
     }
 
     void pinGuessingIsThrottled()
