@@ -68,10 +68,12 @@ Item {
         return true
     }
 
-    // Closes every dialog, top first, each without a result.
+    // Closes every dialog open now, top first, each without a result (a dialog that a
+    // closing one opens stays).
     function closeAll() {
-        while (dialogs.length > 0)
-            closeDialog(dialogs[dialogs.length - 1].dialogId, undefined)
+        const open = dialogs.slice().reverse()
+        for (const dialog of open)
+            closeDialog(dialog.dialogId, undefined)
     }
 
     // The system back action: the top dialog goes without a result when it is cancelable.
