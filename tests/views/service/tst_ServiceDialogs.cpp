@@ -142,7 +142,11 @@ class TestServiceDialogs : public QObject
         return all.isEmpty() ? nullptr : all.first();
     }
 
-    QQuickItem *focused() const { return m_window->activeFocusItem(); }
+    QString focusedName() const
+    {
+        QQuickItem *item = m_window->activeFocusItem();
+        return item ? item->objectName() : QString();
+    }
 
     // Plain characters, one key at a time.
     void type(const QString &text)
@@ -374,7 +378,7 @@ private slots:
                     .toString()
                     .contains(QStringLiteral("Ромашка")));
         key(Qt::Key_Tab);
-        QTRY_COMPARE(focused()->objectName(), QStringLiteral("alertSecondaryButton"));
+        QTRY_COMPARE(focusedName(), QStringLiteral("alertSecondaryButton"));
         key(Qt::Key_Return);
         QTRY_COMPARE(dialogs().names(), QStringList { ServiceDialogs::kRouteConnect });
         QVERIFY(!di<ServicePayloads>().data());
@@ -503,7 +507,7 @@ private slots:
         ServiceDialogs::instance().openServiceMenu();
         if (!pin.isEmpty()) {
             WAIT_TOP(ServiceDialogs::kRoutePin));
-            QTRY_COMPARE(focused()->objectName(), QStringLiteral("code_input"));
+            QTRY_COMPARE(focusedName(), QStringLiteral("code_input"));
             type(pin);
             key(Qt::Key_Return);
         }
@@ -608,7 +612,7 @@ private slots:
             QCOMPARE(pinError(), AppTranslates::defaultText(AppTranslates::settingsPinErrorCode));
         else
             QCOMPARE(pinError(), QString());
-        QCOMPARE(focused()->objectName(), QStringLiteral("code_input"));
+        QCOMPARE(focusedName(), QStringLiteral("code_input"));
         // Escape dismisses it without a result.
         key(Qt::Key_Escape);
         QTRY_VERIFY(result.has_value());
