@@ -359,6 +359,7 @@ private slots:
         QVERIFY(button->property("isEnabled").toBool());
         key(Qt::Key_Return);
         auto *error = inTop(QStringLiteral("fieldError"));
+        QVERIFY(error);
         QTRY_COMPARE(error->property("text").toString(),
                      AppTranslates::defaultText(AppTranslates::dialogConnectErrorCode));
         QTRY_VERIFY(input->hasActiveFocus());
@@ -472,7 +473,9 @@ private slots:
         QVERIFY(!di<ServiceAppContext>().context());
 
         QVERIFY(!topDialog()->property("isCancelable").toBool());
-        QVERIFY(!inTop(QStringLiteral("dialogCloseIcon"))->isVisible());
+        QQuickItem *closeIcon = inTop(QStringLiteral("dialogCloseIcon"));
+        QVERIFY(closeIcon);
+        QVERIFY(!closeIcon->isVisible());
         key(Qt::Key_Escape);
         QVERIFY(!dialogs().back());
         QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(5, 5)); // the barrier
