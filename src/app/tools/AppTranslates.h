@@ -40,6 +40,7 @@ public:
         settingsPinTitle,
         settingsPinAction,
         settingsPinErrorCode,
+        settingsPinWait,
         orderTitle,
         orderPromotions,
         orderFutureBonuses,

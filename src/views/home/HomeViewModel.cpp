@@ -13,6 +13,7 @@
 #include "RequestFailure.h"
 #include "ServiceAppContext.h"
 #include "ServiceAuth.h"
+#include "ServiceDialogs.h"
 #include "ServiceDisplayScale.h"
 #include "ServiceLogSender.h"
 #include "ServicePayloads.h"
@@ -85,8 +86,7 @@ HomeViewModel::Steps HomeViewModel::defaultSteps()
             .map([](const std::optional<TaskResponse> &) { return true; });
     };
     steps.openConnectDialog = [] {
-        logI(QStringLiteral("DialogConnect is not available yet: the connection dialog is not "
-                            "shown"));
+        ServiceDialogs::instance().showConnect(false);
     };
     // The open retry alert's id in the navigator (0: none), shared by show and close.
     const auto alertId = std::make_shared<int>(0);

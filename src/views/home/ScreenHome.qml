@@ -1,6 +1,7 @@
 import QtQuick
 import GuestScreen.Widgets
 import GuestScreen.Order
+import GuestScreen.Service
 import GuestScreen.Home
 
 // The guest's home screen: the idle view, or the order layout (client or anonymous panel
@@ -97,7 +98,11 @@ Item {
                     height: parent.height
                     showServiceButtons: homeModel.showServiceButtons
                     revision: homeModel.revision
-                    onDialogRequested: (name, isCancelable) => dialogPlaces.requested(name, isCancelable)
+                    // The PIN's result goes back to the panel, if it is still there.
+                    onDialogRequested: (name, isCancelable) => ServiceDialogs.openByName(name, isCancelable, function (result) {
+                        if (order)
+                            order.viewModel.onPinResult(String(result))
+                    })
                     onDebugScreenRequested: debugScreenPlace.requested()
                 }
             }
@@ -123,25 +128,6 @@ Item {
     }
 
     // Places of the views that come with later work.
-    Item {
-        id: connectDialogPlace
-        objectName: "dialogConnect"
-        function requested(isCancelable) {
-            console.info("DialogConnect is not available yet, cancelable:", isCancelable)
-        }
-    }
-    Item {
-        id: dialogPlaces
-        objectName: "serviceDialogs"
-        Item { objectName: "dialogSettingsPin" }
-        Item { objectName: "dialogStatus" }
-        function requested(name, isCancelable) {
-            if (name === "connect")
-                connectDialogPlace.requested(isCancelable)
-            else
-                console.info("Dialog", name, "is not available yet")
-        }
-    }
     Item {
         id: debugScreenPlace
         objectName: "screenDebug"

@@ -9,6 +9,8 @@
 #include "ServicePayloads.h"
 #include "ServiceTerminals.h"
 
+#include <utility>
+
 OrderViewModel::OrderViewModel(QObject *parent)
     : QObject(parent)
 {
@@ -92,12 +94,17 @@ void OrderViewModel::read()
     emit changed();
 }
 
-QString OrderViewModel::onTapSettings()
+QString OrderViewModel::settingsPin()
 {
-    const QString pin = Registry::instance().isRegistered<ServiceTerminals>()
+    return Registry::instance().isRegistered<ServiceTerminals>()
         ? di<ServiceTerminals>().getSettingsPin()
         : QString();
-    if (!pin.isEmpty()) {
+}
+
+QString OrderViewModel::onTapSettings()
+{
+    if (!settingsPin().isEmpty()) {
+        m_pinForDebug = false;
         emit dialogRequested(QStringLiteral("pin"), true);
         return QStringLiteral("pin");
     }
@@ -109,8 +116,13 @@ QString OrderViewModel::onTapSettings()
 
 QString OrderViewModel::onPinResult(const QString &result)
 {
+    const bool forDebug = std::exchange(m_pinForDebug, false);
     if (result != QLatin1StringView("true"))
         return QString();
+    if (forDebug) {
+        emit debugScreenRequested();
+        return QStringLiteral("debug");
+    }
     openAfterPin();
     return Registry::instance().isRegistered<ServicePayloads>() && di<ServicePayloads>().data()
         ? QStringLiteral("status")
@@ -129,5 +141,10 @@ void OrderViewModel::openAfterPin()
 
 void OrderViewModel::onTapDebug()
 {
+    if (!settingsPin().isEmpty()) {
+        m_pinForDebug = true;
+        emit dialogRequested(QStringLiteral("pin"), true);
+        return;
+    }
     emit debugScreenRequested();
 }

@@ -56,8 +56,12 @@ public:
     // The settings button: the PIN dialog when a PIN is set, else the connection or status
     // dialog. Returns the dialog asked for ("pin", "connect" or "status").
     Q_INVOKABLE QString onTapSettings();
-    // The PIN dialog's result: continues to the connection or status dialog on "true".
+    // The PIN dialog's result: continues on "true" to what asked for the PIN (the debug
+    // screen, or the connection or status dialog). Returns "debug", "connect", "status" or
+    // empty.
     Q_INVOKABLE QString onPinResult(const QString &result);
+    // The debug button: the debug screen can reset the pairing and load a configuration
+    // from anywhere, so it takes the same PIN as the settings button first (when one is set).
     Q_INVOKABLE void onTapDebug();
 
     // The order to show for a context (an order with defaults when there is none).
@@ -95,6 +99,7 @@ signals:
 private:
     void read();
     void openAfterPin();
+    static QString settingsPin();
 
     Order m_order;
     OrderLinesModel m_lines;
@@ -117,4 +122,6 @@ private:
     QString m_bonusPrefix;
     QColor m_bonusBackground;
     QColor m_bonusTextColor;
+    // The PIN asked for was the debug button's.
+    bool m_pinForDebug = false;
 };

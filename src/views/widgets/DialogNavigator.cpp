@@ -111,6 +111,12 @@ bool DialogNavigator::back()
     return closed.toBool();
 }
 
+void DialogNavigator::closeAll()
+{
+    if (m_layer)
+        QMetaObject::invokeMethod(m_layer, "closeAll");
+}
+
 int DialogNavigator::depth() const
 {
     return m_layer ? m_layer->property("depth").toInt() : 0;

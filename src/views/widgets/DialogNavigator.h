@@ -61,6 +61,8 @@ public:
     Q_INVOKABLE bool close(int id, const QVariant &result = QVariant());
     // The system back action: closes the top dialog without a result when it is cancelable.
     Q_INVOKABLE bool back();
+    // Closes every dialog, top first, each without a result.
+    Q_INVOKABLE void closeAll();
 
     int depth() const;
     QString currentName() const;

@@ -5,8 +5,9 @@ import GuestScreen.Widgets
 // the error label and title (title first in the basic variant), the message, the debug text
 // and one or two buttons. The primary button closes it with `buttonTapResult` and then runs
 // `buttonAction`; the secondary one closes it without a result. Everything follows the
-// design while it is open.
-Item {
+// design while it is open. The keyboard starts on the primary button (Enter presses it);
+// Tab moves to the secondary one.
+FocusScope {
     id: alert
     objectName: "widgetAlert"
 
@@ -91,6 +92,8 @@ Item {
             color: KitStyle.alertTitleColor
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            // Titles and messages may carry names from the services.
+            textFormat: Text.PlainText
             maximumLineCount: 8
             elide: Text.ElideRight
         }
@@ -130,6 +133,7 @@ Item {
             color: KitStyle.alertMessageColor
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            textFormat: Text.PlainText
         }
 
         Item {
@@ -163,6 +167,7 @@ Item {
             height: KitStyle.alertButtonHeight
             text: alert.buttonText.length > 0 ? alert.buttonText : model.acceptText()
             action: alert.primaryTap
+            focus: true
         }
 
         Item {

@@ -31,6 +31,18 @@ WidgetButtonBase {
             color: KitStyle.buttonDisabledShade
         }
 
+        // The keyboard focus.
+        Rectangle {
+            objectName: "buttonFocusRing"
+            anchors.fill: parent
+            anchors.margins: 3
+            radius: Math.max(0, parent.radius - 3)
+            color: "transparent"
+            border.width: 2
+            border.color: label.color
+            visible: button.activeFocus
+        }
+
         Text {
             id: label
             objectName: "buttonLabel"

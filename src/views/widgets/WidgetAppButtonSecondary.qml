@@ -20,6 +20,18 @@ WidgetButtonBase {
         border.width: 1
         border.color: button.borderColor
 
+        // The keyboard focus.
+        Rectangle {
+            objectName: "buttonFocusRing"
+            anchors.fill: parent
+            anchors.margins: 3
+            radius: Math.max(0, parent.radius - 3)
+            color: "transparent"
+            border.width: 2
+            border.color: button.textColor
+            visible: button.activeFocus
+        }
+
         Text {
             id: label
             objectName: "buttonLabel"

@@ -22,6 +22,14 @@ HapticWidget {
     active: isEnabled
     implicitHeight: KitStyle.alertButtonHeight
     onTapped: run()
+    // A physical keyboard reaches it with Tab and presses it with Enter or Space.
+    activeFocusOnTab: isEnabled
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+            event.accepted = true
+            button.tap()
+        }
+    }
 
     function run() {
         if (!guard.begin())

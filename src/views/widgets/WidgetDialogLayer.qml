@@ -49,6 +49,7 @@ Item {
             layer.closeDialog(dialog.dialogId, result)
         })
         dialogs = dialogs.concat([dialog])
+        dialog.takeFocus()
         return dialog.dialogId
     }
 
@@ -60,8 +61,19 @@ Item {
         const dialog = dialogs[index]
         dialogs = dialogs.filter(d => d !== dialog)
         dialog.dismiss()
+        // The keyboard goes back to the dialog now on top.
+        if (topDialog)
+            topDialog.takeFocus()
         dialogClosed(id, result)
         return true
+    }
+
+    // Closes every dialog open now, top first, each without a result (a dialog that a
+    // closing one opens stays).
+    function closeAll() {
+        const open = dialogs.slice().reverse()
+        for (const dialog of open)
+            closeDialog(dialog.dialogId, undefined)
     }
 
     // The system back action: the top dialog goes without a result when it is cancelable.

@@ -30,12 +30,20 @@ Item {
     signal closeRequested(var result)
 
     anchors.fill: parent
-    enabled: !closing
+    // Only the top dialog takes input, so Tab never wanders into a dialog below.
+    enabled: !closing && (!parent || !("topDialog" in parent) || parent.topDialog === dialog)
     opacity: 0
 
     function close(result) {
         if (!closing)
             closeRequested(result)
+    }
+
+    // The keyboard goes to the content: to its child marked `focus: true` when it is a
+    // focus scope.
+    function takeFocus() {
+        if (loader.item)
+            loader.forceActiveFocus()
     }
 
     // Fades out, then goes away.
@@ -113,6 +121,7 @@ Item {
                 id: loader
                 width: frame.width
                 height: implicitHeight
+                focus: true
                 onLoaded: {
                     if (sourceComponent) {
                         for (const key in dialog.contentProperties)
@@ -120,6 +129,7 @@ Item {
                     }
                     if ("dialog" in item)
                         item.dialog = dialog
+                    item.focus = true
                 }
             }
         }

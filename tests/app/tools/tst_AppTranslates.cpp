@@ -81,6 +81,8 @@ private slots:
         row(T::settingsPinTitle, "settingsPinTitle", QStringLiteral("Введите пинкод"));
         row(T::settingsPinAction, "settingsPinAction", QStringLiteral("Принять"));
         row(T::settingsPinErrorCode, "settingsPinErrorCode", QStringLiteral("Неверный код"));
+        row(T::settingsPinWait, "settingsPinWait",
+            QStringLiteral("Слишком много попыток. Повторите через %s"));
         row(T::orderTitle, "orderTitle", QStringLiteral("Заказ"));
         row(T::orderPromotions, "orderPromotions", QStringLiteral("Акций сработало"));
         row(T::orderFutureBonuses, "orderFutureBonuses", QStringLiteral("Начислится баллов"));
@@ -125,10 +127,10 @@ private slots:
     void everyValueIsListedInOrder()
     {
         const QList<AppTranslates::Value> values = AppTranslates::values();
-        QCOMPARE(values.size(), 46);
+        QCOMPARE(values.size(), 47);
         QCOMPARE(values.first(), AppTranslates::errorUnknown);
         QCOMPARE(values.last(), AppTranslates::dialogPaymentSuccessMessageClientName);
-        QCOMPARE(QMetaEnum::fromType<AppTranslates::Value>().keyCount(), 46);
+        QCOMPARE(QMetaEnum::fromType<AppTranslates::Value>().keyCount(), 47);
         for (AppTranslates::Value v : values)
             QVERIFY2(!AppTranslates::defaultText(v).isEmpty(), qPrintable(AppTranslates::key(v)));
         QVERIFY(!AppTranslates::fromKey(QStringLiteral("noSuchKey")));

@@ -1,0 +1,1 @@
+gs_add_test(tst_MaskTextInputFormatter SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_MaskTextInputFormatter.cpp LIBS gs_support)
