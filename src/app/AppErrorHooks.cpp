@@ -31,7 +31,10 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     if (context.function)
         where += (where.isEmpty() ? QString() : QStringLiteral(" "))
             + QString::fromUtf8(context.function);
-    AppErrorHooks::reportUnhandled(message, where);
+    if (type == QtWarningMsg)
+        AppErrorHooks::logWarning(message, where);
+    else
+        AppErrorHooks::reportUnhandled(message, where);
     t_inHandler = false;
 }
 
@@ -74,6 +77,15 @@ bool AppErrorHooks::isUncaughtHookInstalled()
 void AppErrorHooks::setReporter(Reporter reporter)
 {
     g_reporter = reporter;
+}
+
+void AppErrorHooks::logWarning(const QString &message, const QString &where)
+{
+    const QString text = where.isEmpty() ? message : message + QLatin1Char('\n') + where;
+    if (Log::hasLogger())
+        di<Logger>().warning(text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
 void AppErrorHooks::reportUnhandled(const QString &error, const QString &stackTrace)

@@ -141,10 +141,22 @@ HomeViewModel::HomeViewModel(QObject *parent)
             [this](const EventAppContextChanged &) { rebuild(); });
     }
     // A rebuilt design (also one that announces no event, like a new build configuration)
-    // changes the colours worked out here.
+    // changes the colours worked out here. A debug switch announces both: whichever rebuild
+    // comes first serves for the other.
     if (registered<ServicePlumeDesign>())
-        m_designConnection = connect(&di<ServicePlumeDesign>(), &ServicePlumeDesign::designRebuilt,
-                                     this, &HomeViewModel::rebuild, Qt::QueuedConnection);
+        m_designConnection
+            = connect(&di<ServicePlumeDesign>(), &ServicePlumeDesign::designRebuilt, this, [this] {
+                  if (m_designRebuildPending)
+                      return;
+                  m_designRebuildPending = true;
+                  QMetaObject::invokeMethod(
+                      this,
+                      [this] {
+                          if (m_designRebuildPending)
+                              rebuild();
+                      },
+                      Qt::QueuedConnection);
+              });
     readView();
 }
 
@@ -210,10 +222,11 @@ void HomeViewModel::readView()
     }
     m_view = chooseView(context.get(), images, hasPromotions);
     m_wide = registered<ServiceDisplayScale>() ? di<ServiceDisplayScale>().isWideScreen() : true;
-    if (!m_view.idle) {
-        const QQuickWindow *window = m_item ? m_item->window() : nullptr;
-        const double width = window ? window->width() : 0;
-        const double height = window ? window->height() : 0;
+    // Without a window there is no size to tell yet.
+    const QQuickWindow *window = m_item ? m_item->window() : nullptr;
+    if (!m_view.idle && window) {
+        const double width = window->width();
+        const double height = window->height();
         logI(QStringLiteral("ScreenParams isWideScreen[%1] width[%2] height[%3]")
                  .arg(boolText(m_wide), ToolsMapper::doubleToString(width),
                       ToolsMapper::doubleToString(height)));
@@ -222,6 +235,7 @@ void HomeViewModel::readView()
 
 void HomeViewModel::rebuild()
 {
+    m_designRebuildPending = false;
     readView();
     ++m_revision;
     emit rebuilt();
@@ -256,9 +270,8 @@ void HomeViewModel::checkConfig()
                 self->startSequenceAfterToken();
         },
         [self](std::exception_ptr error) {
-            // Gone while waiting: the sequence ends without an alert.
-            if (self)
-                self->fail(QStringLiteral("Failed get new token"), error);
+            // Gone while waiting: still logged and reported, only without the alert.
+            fail(self, QStringLiteral("Failed get new token"), error);
         });
 }
 
@@ -271,8 +284,7 @@ void HomeViewModel::startSequenceAfterToken()
                 self->subscribeStep();
         },
         [self](std::exception_ptr error) {
-            if (self)
-                self->fail(QStringLiteral("Failed connect to terminals"), error);
+            fail(self, QStringLiteral("Failed connect to terminals"), error);
         });
 }
 
@@ -281,27 +293,25 @@ void HomeViewModel::subscribeStep()
     QPointer<HomeViewModel> self(this);
     m_steps.subscribe().then([](const bool &) {},
                              [self](std::exception_ptr error) {
-                                 if (self)
-                                     self->fail(QStringLiteral("Failed subscribe to updates"),
-                                                error);
+                                 fail(self, QStringLiteral("Failed subscribe to updates"), error);
                              });
 }
 
-void HomeViewModel::fail(const QString &message, std::exception_ptr error)
+void HomeViewModel::fail(QPointer<HomeViewModel> self, const QString &message,
+                         std::exception_ptr error)
 {
     const RequestFailure failure = RequestFailure::fromException(error);
     logE(message, failure.text());
     if (ErrorReporter *reporter = ErrorReporter::current())
         reporter->captureException(failure.typeName(), failure.text());
-    if (!m_steps.showRetryAlert)
+    if (!self || !self->m_steps.showRetryAlert)
         return;
-    QPointer<HomeViewModel> self(this);
-    m_steps.showRetryAlert(AppTranslates::toString(AppTranslates::errorUnknown),
-                           AppTranslates::toString(AppTranslates::alertRepeat), failure.text(),
-                           [self] {
-                               if (self)
-                                   self->checkConfig();
-                           });
+    self->m_steps.showRetryAlert(AppTranslates::toString(AppTranslates::errorUnknown),
+                                 AppTranslates::toString(AppTranslates::alertRepeat),
+                                 failure.text(), [self] {
+                                     if (self)
+                                         self->checkConfig();
+                                 });
 }
 
 QVariantMap HomeViewModel::onDebugTap() const

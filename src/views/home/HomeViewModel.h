@@ -119,7 +119,9 @@ signals:
 private:
     void startSequenceAfterToken();
     void subscribeStep();
-    void fail(const QString &message, std::exception_ptr error);
+    // Logs and reports a failed step; the retry alert only while the screen is there.
+    static void fail(QPointer<HomeViewModel> self, const QString &message,
+                     std::exception_ptr error);
     void readView();
 
     Steps m_steps;
@@ -135,4 +137,5 @@ private:
     std::shared_ptr<EventBusSubscriber> m_contextSubscription;
     int m_scaleListener = 0;
     QMetaObject::Connection m_designConnection;
+    bool m_designRebuildPending = false;
 };

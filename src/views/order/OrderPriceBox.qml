@@ -23,6 +23,8 @@ Item {
         anchors.right: parent.right
         text: box.currency
         font: PlumeDesign.fonts[box.fontKey]
+        lineHeightMode: Text.FixedHeight
+        lineHeight: PlumeDesign.lineHeights[box.fontKey]
         color: box.currencyColor
     }
     Text {
@@ -31,6 +33,8 @@ Item {
         anchors.right: currencyText.left
         text: box.price
         font: PlumeDesign.fonts[box.fontKey]
+        lineHeightMode: Text.FixedHeight
+        lineHeight: PlumeDesign.lineHeights[box.fontKey]
         color: box.textColor
     }
 }

@@ -18,6 +18,7 @@ Text {
     // Shown for the first time: the value at once, whatever the bindings passed through.
     Component.onCompleted: counterState.start(counter.value)
 
+    textFormat: Text.PlainText
     text: counterState.format(current, decimals, separator, prefix, suffix)
 
     AnimatedCounterModel {

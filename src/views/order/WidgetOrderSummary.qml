@@ -23,6 +23,9 @@ Column {
                 text: summary.model ? summary.model.sumLabel : ""
                 anchors.verticalCenter: parent.verticalCenter
                 font: PlumeDesign.fonts["small_2"]
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PlumeDesign.lineHeights["small_2"]
+                textFormat: Text.PlainText
                 color: summary.model ? summary.model.labelColor : "transparent"
             }
             Text {
@@ -31,6 +34,9 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: summary.model ? summary.model.sumText + summary.model.currency : ""
                 font: PlumeDesign.fonts["small_2"]
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PlumeDesign.lineHeights["small_2"]
+                textFormat: Text.PlainText
                 color: summary.model ? summary.model.labelColor : "transparent"
             }
         }
@@ -46,6 +52,9 @@ Column {
                 text: summary.model ? summary.model.discountLabel : ""
                 anchors.verticalCenter: parent.verticalCenter
                 font: PlumeDesign.fonts["small_2"]
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PlumeDesign.lineHeights["small_2"]
+                textFormat: Text.PlainText
                 color: summary.model ? summary.model.labelColor : "transparent"
             }
             Row {
@@ -58,11 +67,17 @@ Column {
                     prefix: summary.model ? summary.model.discountPrefix : ""
                     separator: " "
                     font: PlumeDesign.fonts["small_2"]
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: PlumeDesign.lineHeights["small_2"]
+                    textFormat: Text.PlainText
                     color: summary.model ? summary.model.discountColor : "transparent"
                 }
                 Text {
                     text: summary.model ? summary.model.currency : ""
                     font: PlumeDesign.fonts["small_2"]
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: PlumeDesign.lineHeights["small_2"]
+                    textFormat: Text.PlainText
                     color: summary.model ? summary.model.discountCurrencyColor : "transparent"
                 }
             }
@@ -79,6 +94,9 @@ Column {
                 text: summary.model ? summary.model.pointsLabel : ""
                 anchors.verticalCenter: parent.verticalCenter
                 font: PlumeDesign.fonts["small_2"]
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PlumeDesign.lineHeights["small_2"]
+                textFormat: Text.PlainText
                 color: summary.model ? summary.model.labelColor : "transparent"
             }
             Text {
@@ -87,6 +105,9 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: summary.model ? summary.model.pointsText : ""
                 font: PlumeDesign.fonts["small_2"]
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PlumeDesign.lineHeights["small_2"]
+                textFormat: Text.PlainText
                 color: summary.model ? summary.model.pointsColor : "transparent"
             }
         }
@@ -95,15 +116,20 @@ Column {
         Item { width: 1; height: 9 * summary.sh }
     }
 
+    // Inside the same right margin as the amounts above.
     Item {
         objectName: "orderSummaryTotalRow"
-        width: parent.width
+        width: parent.width - 5 * summary.sw
         height: Math.max(totalLabel.implicitHeight, totalValue.implicitHeight)
         Text {
             id: totalLabel
+            objectName: "orderSummaryTotalLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: summary.model ? summary.model.totalLabel : ""
             font: PlumeDesign.fonts["medium"]
+            lineHeightMode: Text.FixedHeight
+            lineHeight: PlumeDesign.lineHeights["medium"]
+            textFormat: Text.PlainText
             color: summary.model ? summary.model.labelColor : "transparent"
         }
         WidgetAnimatedCounter {
@@ -116,6 +142,9 @@ Column {
             separator: "."
             suffix: summary.model ? summary.model.currency : ""
             font: PlumeDesign.fonts["medium"]
+            lineHeightMode: Text.FixedHeight
+            lineHeight: PlumeDesign.lineHeights["medium"]
+            textFormat: Text.PlainText
             color: summary.model ? summary.model.labelColor : "transparent"
         }
     }
