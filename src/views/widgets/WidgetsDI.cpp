@@ -32,12 +32,11 @@ void WidgetsDI::setup()
         ServicePlumeDesign &service = di<ServicePlumeDesign>();
         ServiceDisplayScale &scale = di<ServiceDisplayScale>();
         // Text sizes follow the display's font factor, as the kit's do.
-        if (!service.hasFontScaleSource())
-            service.setFontScaleSource([] {
-                return Registry::instance().isRegistered<ServiceDisplayScale>()
-                    ? di<ServiceDisplayScale>().fontFactor()
-                    : 1.0;
-            });
+        service.setFontScaleSource([] {
+            return Registry::instance().isRegistered<ServiceDisplayScale>()
+                ? di<ServiceDisplayScale>().fontFactor()
+                : 1.0;
+        });
         auto design = std::make_unique<PlumeDesign>(service);
         // The fonts are worked out ahead: every later change of the scale (the window being
         // attached first of all) works them out again.

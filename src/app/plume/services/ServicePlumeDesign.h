@@ -51,7 +51,6 @@ public:
     void setUseDefaultConfigSource(std::function<bool()> source);
     // The display font factor for textSwitch (1 until the display-scale service joins).
     void setFontScaleSource(std::function<double()> source);
-    bool hasFontScaleSource() const { return bool(m_fontScaleSource); }
     double fontScale() const;
 
     static DesignConfigBasic completeBasic(const DesignConfig &config);
