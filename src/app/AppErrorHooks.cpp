@@ -38,15 +38,19 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
         where += (where.isEmpty() ? QString() : QStringLiteral(" "))
             + QString::fromUtf8(context.function);
     // The log and its outputs belong to the UI thread: a message from another thread is
-    // handed over and written there.
+    // handed over and written there. Warnings are logged, never reported as errors.
+    const bool warning = type == QtWarningMsg;
+    const auto deliver = [message, where, warning] {
+        if (warning)
+            AppErrorHooks::logWarning(message, where);
+        else
+            AppErrorHooks::reportUnhandled(message, where);
+    };
     QCoreApplication *app = QCoreApplication::instance();
-    if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(
-            app, [message, where] { AppErrorHooks::reportUnhandled(message, where); },
-            Qt::QueuedConnection);
-    } else {
-        AppErrorHooks::reportUnhandled(message, where);
-    }
+    if (app && QThread::currentThread() != app->thread())
+        QMetaObject::invokeMethod(app, deliver, Qt::QueuedConnection);
+    else
+        deliver();
     t_inHandler = false;
 }
 
@@ -103,6 +107,15 @@ void AppErrorHooks::setFlusher(Flusher flusher)
 AppErrorHooks::Reporter AppErrorHooks::reporter()
 {
     return g_reporter;
+}
+
+void AppErrorHooks::logWarning(const QString &message, const QString &where)
+{
+    const QString text = where.isEmpty() ? message : message + QLatin1Char('\n') + where;
+    if (Log::hasLogger())
+        di<Logger>().warning(text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
 void AppErrorHooks::reportUnhandled(const QString &error, const QString &stackTrace)

@@ -2,12 +2,14 @@
 
 #include <QtGlobal>
 
-// Errors the toolkit reports (Qt and QML warnings and errors) and exceptions that escape an
-// event handler reach the log as "Unhandled error: " lines and never stop the program.
+// Errors the toolkit reports (Qt and QML critical and fatal messages) and exceptions that
+// escape an event handler reach the log as "Unhandled error: " lines and the error reporter,
+// and never stop the program. Toolkit warnings (a binding that met null, say) are logged at
+// warning level only: they are no errors and must not flood the error reports.
 class AppErrorHooks
 {
 public:
-    // Qt/QML messages of warning level and above.
+    // Qt/QML messages: warnings to logWarning, critical and fatal ones to reportUnhandled.
     static void installToolkitHook();
     // Exceptions escaping event delivery (caught by AppApplication::notify) and std::terminate.
     static void installUncaughtHook();
@@ -21,5 +23,6 @@ public:
     static void setFlusher(Flusher flusher);
 
     static void reportUnhandled(const QString &error, const QString &stackTrace);
+    static void logWarning(const QString &message, const QString &where);
     static bool isUncaughtHookInstalled();
 };

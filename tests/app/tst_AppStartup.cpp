@@ -152,10 +152,13 @@ private slots:
         QFile::remove(page);
     }
 
-    void toolkitWarningsBecomeUnhandledErrorLines()
+    void toolkitErrorsBecomeUnhandledErrorLinesWarningsDoNot()
     {
+        qCritical("something broken");
+        QVERIFY(
+            messages().last().startsWith(QStringLiteral("Unhandled error: something broken\n")));
         qWarning("something odd");
-        QVERIFY(messages().last().startsWith(QStringLiteral("Unhandled error: something odd\n")));
+        QVERIFY(messages().last().startsWith(QStringLiteral("something odd")));
     }
 
     void warningFromAnotherThreadIsWrittenOnTheUiThread()

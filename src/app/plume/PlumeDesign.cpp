@@ -5,6 +5,7 @@
 #include "ServicePlumeDesign.h"
 #include "TextStyleFont.h"
 
+#include <QFontMetricsF>
 #include <QJsonObject>
 
 PlumeDesign::PlumeDesign(ServicePlumeDesign &service, QObject *parent)
@@ -20,10 +21,13 @@ void PlumeDesign::refresh()
     const auto collect = [this](const DesignVariantBlock &block) {
         m_colors.clear();
         m_fonts.clear();
+        m_lineHeights.clear();
         for (const QString &key : block.colorKeys())
             m_colors.insert(key, color(key));
-        for (const QString &key : block.styleKeys())
+        for (const QString &key : block.styleKeys()) {
             m_fonts.insert(key, font(key));
+            m_lineHeights.insert(key, linePixels(key));
+        }
     };
     m_service.configSwitch([&](const DesignConfigBasic &block) { collect(block); },
                            [&](const DesignConfigClassic &block) { collect(block); },
@@ -128,6 +132,14 @@ double PlumeDesign::fontSize(const QString &key) const
 double PlumeDesign::lineHeight(const QString &key) const
 {
     return activeStyle(key).height.value_or(1.0);
+}
+
+double PlumeDesign::linePixels(const QString &key) const
+{
+    const TextStyle style = activeStyle(key);
+    if (!style.height)
+        return QFontMetricsF(TextStyleFont::toFont(style, m_service.fontScale())).height();
+    return *style.height * fontSize(key);
 }
 
 double PlumeDesign::letterSpacing(const QString &key) const

@@ -13,7 +13,8 @@ class TextStyle;
 
 // The live design for QML: colours and text styles of the active variant by their design
 // keys, and the design switches. Everything re-reads on `changed()`, which follows every
-// rebuild of the design (and refresh(), e.g. after the display font factor changed).
+// rebuild of the design and every refresh() (the widget setup calls it on each change of the
+// display scale, so text sizes follow the font factor).
 // QML bindings should read the map properties (`colors.general`) or pass `revision` so that
 // they re-evaluate; a bare invokable call does not.
 class PlumeDesign : public QObject
@@ -30,6 +31,8 @@ class PlumeDesign : public QObject
     Q_PROPERTY(bool upperCase READ upperCase NOTIFY changed)
     Q_PROPERTY(QVariantMap colors READ colors NOTIFY changed)
     Q_PROPERTY(QVariantMap fonts READ fonts NOTIFY changed)
+    // Line heights in pixels by style key, for `lineHeightMode: Text.FixedHeight`.
+    Q_PROPERTY(QVariantMap lineHeights READ lineHeights NOTIFY changed)
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 
 public:
@@ -46,6 +49,7 @@ public:
     bool upperCase() const; // the record's isDefaultUpperCase
     QVariantMap colors() const { return m_colors; }
     QVariantMap fonts() const { return m_fonts; }
+    QVariantMap lineHeights() const { return m_lineHeights; }
     int revision() const { return m_revision; }
 
     // A colour of the active variant ("general", "basic_1"...); transparent for an unknown key.
@@ -58,6 +62,9 @@ public:
     Q_INVOKABLE QFont font(const QString &key) const;
     Q_INVOKABLE double fontSize(const QString &key) const;
     Q_INVOKABLE double lineHeight(const QString &key) const; // multiple of the size; 1 unset
+    // The height of one line in pixels: the scaled size times the style's line height; the
+    // font's own line height when the style sets none.
+    Q_INVOKABLE double linePixels(const QString &key) const;
     Q_INVOKABLE double letterSpacing(const QString &key) const; // logical pixels; 0 unset
     // {family, families, size, letterSpacing, lineHeight, weight, stretch, font}.
     Q_INVOKABLE QVariantMap textStyle(const QString &key) const;
@@ -79,6 +86,7 @@ private:
     ServicePlumeDesign &m_service;
     QVariantMap m_colors;
     QVariantMap m_fonts;
+    QVariantMap m_lineHeights;
     QJsonObject m_record; // the live record as JSON, for configValue
     int m_revision = 0;
 };

@@ -155,10 +155,22 @@ HomeViewModel::HomeViewModel(QObject *parent)
             [this](const EventAppContextChanged &) { rebuild(); });
     }
     // A rebuilt design (also one that announces no event, like a new build configuration)
-    // changes the colours worked out here.
+    // changes the colours worked out here. A debug switch announces both: whichever rebuild
+    // comes first serves for the other.
     if (registered<ServicePlumeDesign>())
-        m_designConnection = connect(&di<ServicePlumeDesign>(), &ServicePlumeDesign::designRebuilt,
-                                     this, &HomeViewModel::rebuild, Qt::QueuedConnection);
+        m_designConnection
+            = connect(&di<ServicePlumeDesign>(), &ServicePlumeDesign::designRebuilt, this, [this] {
+                  if (m_designRebuildPending)
+                      return;
+                  m_designRebuildPending = true;
+                  QMetaObject::invokeMethod(
+                      this,
+                      [this] {
+                          if (m_designRebuildPending)
+                              rebuild();
+                      },
+                      Qt::QueuedConnection);
+              });
     readView();
 }
 
@@ -225,10 +237,11 @@ void HomeViewModel::readView()
     }
     m_view = chooseView(context.get(), images, hasPromotions);
     m_wide = registered<ServiceDisplayScale>() ? di<ServiceDisplayScale>().isWideScreen() : true;
-    if (!m_view.idle) {
-        const QQuickWindow *window = m_item ? m_item->window() : nullptr;
-        const double width = window ? window->width() : 0;
-        const double height = window ? window->height() : 0;
+    // Without a window there is no size to tell yet.
+    const QQuickWindow *window = m_item ? m_item->window() : nullptr;
+    if (!m_view.idle && window) {
+        const double width = window->width();
+        const double height = window->height();
         logI(QStringLiteral("ScreenParams isWideScreen[%1] width[%2] height[%3]")
                  .arg(boolText(m_wide), ToolsMapper::doubleToString(width),
                       ToolsMapper::doubleToString(height)));
@@ -237,6 +250,7 @@ void HomeViewModel::readView()
 
 void HomeViewModel::rebuild()
 {
+    m_designRebuildPending = false;
     readView();
     ++m_revision;
     emit rebuilt();
@@ -275,9 +289,9 @@ void HomeViewModel::checkConfig()
                 self->startSequenceAfterToken();
         },
         [self, run](std::exception_ptr error) {
-            // Gone while waiting: the sequence ends without an alert.
-            if (self && run == self->m_sequence)
-                self->fail(QStringLiteral("Failed get new token"), error);
+            // Gone while waiting: still logged and reported, only without the alert.
+            if (!self || run == self->m_sequence)
+                fail(self, QStringLiteral("Failed get new token"), error);
         });
 }
 
@@ -291,8 +305,9 @@ void HomeViewModel::startSequenceAfterToken()
                 self->subscribeStep();
         },
         [self, run](std::exception_ptr error) {
-            if (self && run == self->m_sequence)
-                self->fail(QStringLiteral("Failed connect to terminals"), error);
+            // Gone while waiting: still logged and reported, only without the alert.
+            if (!self || run == self->m_sequence)
+                fail(self, QStringLiteral("Failed connect to terminals"), error);
         });
 }
 
@@ -306,32 +321,34 @@ void HomeViewModel::subscribeStep()
                 self->succeeded();
         },
         [self, run](std::exception_ptr error) {
-            if (self && run == self->m_sequence)
-                self->fail(QStringLiteral("Failed subscribe to updates"), error);
+            if (!self || run == self->m_sequence)
+                fail(self, QStringLiteral("Failed subscribe to updates"), error);
         });
 }
 
-void HomeViewModel::fail(const QString &message, std::exception_ptr error)
+void HomeViewModel::fail(QPointer<HomeViewModel> self, const QString &message,
+                         std::exception_ptr error)
 {
     const RequestFailure failure = RequestFailure::fromException(error);
     logE(message, failure.text());
     if (ErrorReporter *reporter = ErrorReporter::current())
         reporter->captureException(failure.typeName(), failure.text());
-    // Nobody may be there to tap: the sequence is retried by itself meanwhile.
-    scheduleRetry();
-    if (!m_steps.showRetryAlert || m_retryAlertShown)
+    if (!self)
         return;
-    QPointer<HomeViewModel> self(this);
-    m_retryAlertShown = true;
-    m_steps.showRetryAlert(AppTranslates::toString(AppTranslates::errorUnknown),
-                           AppTranslates::toString(AppTranslates::alertRepeat), failure.text(),
-                           [self] {
-                               if (!self)
-                                   return;
-                               // The button closed the alert.
-                               self->m_retryAlertShown = false;
-                               self->checkConfig();
-                           });
+    // Nobody may be there to tap: the sequence is retried by itself meanwhile.
+    self->scheduleRetry();
+    if (!self->m_steps.showRetryAlert || self->m_retryAlertShown)
+        return;
+    self->m_retryAlertShown = true;
+    self->m_steps.showRetryAlert(AppTranslates::toString(AppTranslates::errorUnknown),
+                                 AppTranslates::toString(AppTranslates::alertRepeat),
+                                 failure.text(), [self] {
+                                     if (!self)
+                                         return;
+                                     // The button closed the alert.
+                                     self->m_retryAlertShown = false;
+                                     self->checkConfig();
+                                 });
 }
 
 void HomeViewModel::scheduleRetry()

@@ -136,9 +136,11 @@ signals:
 private:
     void startSequenceAfterToken();
     void subscribeStep();
-    void fail(const QString &message, std::exception_ptr error);
     void succeeded();
     void scheduleRetry();
+    // Logs and reports a failed step; the retry alert only while the screen is there.
+    static void fail(QPointer<HomeViewModel> self, const QString &message,
+                     std::exception_ptr error);
     void readView();
 
     Steps m_steps;
@@ -162,4 +164,5 @@ private:
     std::shared_ptr<EventBusSubscriber> m_contextSubscription;
     int m_scaleListener = 0;
     QMetaObject::Connection m_designConnection;
+    bool m_designRebuildPending = false;
 };

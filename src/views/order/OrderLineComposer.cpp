@@ -19,6 +19,11 @@ int OrderLine::priceBoxCount() const
     return count;
 }
 
+int OrderLineComposer::lineLimit(const QString &text)
+{
+    return text.size() > kLongTextLength ? kLongTextLines : std::numeric_limits<int>::max();
+}
+
 QString OrderLineComposer::productName(const QString &name)
 {
     static const QRegularExpression bracketed(QStringLiteral("\\s*\\[[^\\]]*\\]\\s*"));
@@ -43,6 +48,7 @@ OrderProductRow OrderLineComposer::productRow(const ProductItem &product, bool o
 {
     OrderProductRow row;
     row.name = productName(product.name);
+    row.nameLines = lineLimit(row.name);
     row.onlyName = onlyName;
     if (!onlyName) {
         row.quantity = quantityText(product.quantity);
@@ -57,6 +63,7 @@ OrderModifierRow OrderLineComposer::modifierRow(const ModifierItem &modifier,
 {
     OrderModifierRow row;
     row.name = AppTranslates::toUpperCaseIfDefault(modifier.name);
+    row.nameLines = lineLimit(row.name);
     row.hasPrice = modifier.quantity > Decimal(0);
     if (!row.hasPrice)
         return row;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <limits>
 #include <optional>
 
 // What one order line shows, decided from the record alone: every text, which parts exist,
@@ -14,6 +15,7 @@
 struct OrderProductRow
 {
     QString name;
+    int nameLines = std::numeric_limits<int>::max(); // lines the name may take
     QString quantity; // empty: not shown
     QString price;
     QString currency;
@@ -25,6 +27,7 @@ struct OrderProductRow
 struct OrderModifierRow
 {
     QString name;
+    int nameLines = std::numeric_limits<int>::max();
     bool hasPrice = false; // quantity > 0: quantity and price box shown
     QString quantity;
     QString price;
@@ -57,6 +60,12 @@ struct OrderLine
 class OrderLineComposer
 {
 public:
+    // A text longer than this is absurd on a guest screen: it may end in an ellipsis after
+    // kLongTextLines lines. Every other text wraps in full.
+    static constexpr int kLongTextLength = 200;
+    static constexpr int kLongTextLines = 4;
+    static int lineLimit(const QString &text);
+
     // Colour of a modifier price by whether it is greater than 0.
     using PriceColor = std::function<QColor(bool positive)>;
 

@@ -14,11 +14,11 @@ int OrderLinesModel::rowCount(const QModelIndex &parent) const
 
 QVariantMap OrderLinesModel::toVariant(const OrderProductRow &row)
 {
-    return { { QStringLiteral("name"), row.name },
-             { QStringLiteral("quantity"), row.quantity },
-             { QStringLiteral("price"), row.price },
-             { QStringLiteral("currency"), row.currency },
-             { QStringLiteral("onlyName"), row.onlyName } };
+    return {
+        { QStringLiteral("name"), row.name },         { QStringLiteral("quantity"), row.quantity },
+        { QStringLiteral("price"), row.price },       { QStringLiteral("currency"), row.currency },
+        { QStringLiteral("onlyName"), row.onlyName }, { QStringLiteral("nameLines"), row.nameLines }
+    };
 }
 
 QVariantList OrderLinesModel::toVariant(const QList<OrderModifierRow> &rows)
@@ -31,7 +31,8 @@ QVariantList OrderLinesModel::toVariant(const QList<OrderModifierRow> &rows)
                                   { QStringLiteral("quantity"), row.quantity },
                                   { QStringLiteral("price"), row.price },
                                   { QStringLiteral("currency"), row.currency },
-                                  { QStringLiteral("priceColor"), row.priceColor } });
+                                  { QStringLiteral("priceColor"), row.priceColor },
+                                  { QStringLiteral("nameLines"), row.nameLines } });
     }
     return list;
 }

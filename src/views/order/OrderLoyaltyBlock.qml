@@ -25,6 +25,7 @@ Item {
             width: parent.tileWidth
             height: parent.height
             title: block.viewModel ? block.viewModel.promoTitle : ""
+            titleLines: block.viewModel ? block.viewModel.promoTitleLines : 1
             background: block.viewModel ? block.viewModel.promoBackground : "transparent"
             textColor: block.viewModel ? block.viewModel.promoTextColor : "transparent"
             Text {
@@ -32,6 +33,8 @@ Item {
                 textFormat: Text.PlainText
                 text: block.viewModel ? block.viewModel.promoValue : ""
                 font: PlumeDesign.fonts["medium"]
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PlumeDesign.lineHeights["medium"]
                 color: block.viewModel ? block.viewModel.promoTextColor : "transparent"
             }
         }
@@ -42,6 +45,7 @@ Item {
             width: parent.tileWidth
             height: parent.height
             title: block.viewModel ? block.viewModel.bonusTitle : ""
+            titleLines: block.viewModel ? block.viewModel.bonusTitleLines : 1
             background: block.viewModel ? block.viewModel.bonusBackground : "transparent"
             textColor: block.viewModel ? block.viewModel.bonusTextColor : "transparent"
             WidgetAnimatedCounter {
@@ -51,6 +55,8 @@ Item {
                 separator: " "
                 decimals: 0
                 font: PlumeDesign.fonts["medium"]
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PlumeDesign.lineHeights["medium"]
                 color: block.viewModel ? block.viewModel.bonusTextColor : "transparent"
             }
         }

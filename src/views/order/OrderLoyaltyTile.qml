@@ -1,11 +1,13 @@
 import QtQuick
 import GuestScreen.Widgets
 
-// A tile: the title at the top left, the value (the child) at the bottom right.
+// A tile: the title at the top left (wrapping in full unless absurdly long), the value (the
+// child) at the bottom right.
 Rectangle {
     id: tile
 
     property string title
+    property int titleLines: 1
     property color background
     property color textColor
     default property alias value: valueSlot.data
@@ -23,9 +25,11 @@ Rectangle {
         width: parent.width - 30 * tile.sw
         text: tile.title
         font: PlumeDesign.fonts["small"]
+        lineHeightMode: Text.FixedHeight
+        lineHeight: PlumeDesign.lineHeights["small"]
         color: tile.textColor
         wrapMode: Text.Wrap
-        maximumLineCount: 2
+        maximumLineCount: tile.titleLines
         elide: Text.ElideRight
     }
 

@@ -3,7 +3,8 @@ import GuestScreen.Widgets
 import GuestScreen.Order
 
 // The modifiers of a line: the header with its divider, then one row per modifier (its
-// quantity and price only when the quantity is above 0). Nothing when there are none.
+// quantity and price only when the quantity is above 0). Nothing when there are none. Names
+// wrap in full; only an absurdly long one ends in an ellipsis (the row's `nameLines`).
 Item {
     id: block
     objectName: "orderModifierBlock"
@@ -37,11 +38,14 @@ Item {
                 textFormat: Text.PlainText
                 text: block.title
                 font: PlumeDesign.fonts[block.headerFont]
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PlumeDesign.lineHeights[block.headerFont]
                 color: block.mutedColor
             }
             WidgetAppDivider {
+                objectName: "orderModifiersDivider"
                 anchors.left: header.right
-                anchors.leftMargin: 30
+                anchors.leftMargin: 30 * block.sw
                 anchors.right: parent.right
                 anchors.bottom: header.bottom
                 thickness: PlumeDesign.dividerSize
@@ -71,9 +75,11 @@ Item {
                         anchors.rightMargin: modifierRow.modelData.hasPrice ? 10 * block.sw : 0
                         text: modifierRow.modelData.name
                         font: PlumeDesign.fonts["small"]
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: PlumeDesign.lineHeights["small"]
                         color: block.textColor
                         wrapMode: Text.Wrap
-                        maximumLineCount: 2
+                        maximumLineCount: modifierRow.modelData.nameLines || 1
                         elide: Text.ElideRight
                     }
                     Text {
@@ -85,6 +91,8 @@ Item {
                         anchors.rightMargin: 10 * block.sw
                         text: modifierRow.modelData.quantity
                         font: PlumeDesign.fonts["small"]
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: PlumeDesign.lineHeights["small"]
                         color: block.textColor
                     }
                     OrderPriceBox {

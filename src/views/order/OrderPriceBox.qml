@@ -24,6 +24,8 @@ Item {
         anchors.right: parent.right
         text: box.currency
         font: PlumeDesign.fonts[box.fontKey]
+        lineHeightMode: Text.FixedHeight
+        lineHeight: PlumeDesign.lineHeights[box.fontKey]
         color: box.currencyColor
     }
     Text {
@@ -33,6 +35,8 @@ Item {
         anchors.right: currencyText.left
         text: box.price
         font: PlumeDesign.fonts[box.fontKey]
+        lineHeightMode: Text.FixedHeight
+        lineHeight: PlumeDesign.lineHeights[box.fontKey]
         color: box.textColor
     }
 }

@@ -2,8 +2,9 @@ import QtQuick
 import GuestScreen.Widgets
 import GuestScreen.Order
 
-// A product: its name taking the free width, then the quantity and the price box (a name
-// alone for the head of a compound line).
+// A product: its name taking the free width, then a gap of 10, the quantity (nothing for 1),
+// a gap of 10 and the price box; a name alone for the head of a compound line. Names wrap in
+// full; only an absurdly long one ends in an ellipsis (the row's `nameLines`).
 Item {
     id: product
     objectName: "orderProductRow"
@@ -14,7 +15,7 @@ Item {
     property color textColor
     readonly property real sw: DisplayScale.widthFactor
 
-    implicitHeight: topInset + Math.max(name.implicitHeight, price.height)
+    implicitHeight: topInset + Math.max(name.implicitHeight, price.visible ? price.height : 0)
 
     Text {
         id: name
@@ -26,23 +27,28 @@ Item {
         anchors.rightMargin: product.row.onlyName ? 0 : 10 * product.sw
         text: product.row.name || ""
         font: PlumeDesign.fonts["small_2"]
+        lineHeightMode: Text.FixedHeight
+        lineHeight: PlumeDesign.lineHeights["small_2"]
         color: product.textColor
         wrapMode: Text.Wrap
-        maximumLineCount: 3
+        maximumLineCount: product.row.nameLines || 1
         elide: Text.ElideRight
     }
 
+    // Empty for a quantity of 1: the gaps on both sides stay.
     Text {
         id: quantity
         objectName: "orderProductQuantity"
         textFormat: Text.PlainText
         y: product.topInset
-        visible: !product.row.onlyName && text.length > 0
+        visible: !product.row.onlyName
         anchors.right: price.left
-        anchors.rightMargin: visible ? 10 * product.sw : 0
-        width: visible ? implicitWidth : 0
+        anchors.rightMargin: 10 * product.sw
+        width: implicitWidth
         text: product.row.quantity || ""
         font: PlumeDesign.fonts["small_2"]
+        lineHeightMode: Text.FixedHeight
+        lineHeight: PlumeDesign.lineHeights["small_2"]
         color: product.textColor
     }
 

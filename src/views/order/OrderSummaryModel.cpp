@@ -22,9 +22,9 @@ Decimal OrderSummaryModel::total(const Order &order, RoundingRule rule)
 void OrderSummaryModel::setOrder(const Order &order, RoundingRule rule)
 {
     m_currency = OrderLineComposer::currencyText();
-    m_labelColor = OrderLook::color(OrderLook::textKey());
-    m_mutedColor = OrderLook::color(OrderLook::mutedKey());
-    const QColor highlight = OrderLook::color(OrderLook::highlightKey());
+    m_labelColor = OrderLook::textColor(OrderLook::textKey());
+    m_mutedColor = OrderLook::textColor(OrderLook::mutedKey());
+    const QColor highlight = OrderLook::textColor(OrderLook::highlightKey());
 
     m_sumLabel = AppTranslates::toUpperCaseIfDefault(AppTranslates::orderSummaryName);
     m_sumText = ToolsMapperDecimal::roundPrice_optionalDot(order.getTotalPrice());

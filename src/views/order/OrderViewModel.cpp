@@ -47,12 +47,13 @@ void OrderViewModel::read()
     m_modifiersTitle = AppTranslates::toString(AppTranslates::orderModifiersTitle);
     m_modifiersHeaderFont = OrderLook::modifiersHeaderFontKey();
     m_titleBackground = OrderLook::color(OrderLook::pageBackgroundKey());
-    m_textColor = OrderLook::color(OrderLook::textKey());
-    m_mutedColor = OrderLook::color(OrderLook::mutedKey());
+    // Texts take the design's colours as they read on the panel (a pale colour is deepened).
+    m_textColor = OrderLook::textColor(OrderLook::textKey());
+    m_mutedColor = OrderLook::textColor(OrderLook::mutedKey());
 
     // Lines: every line's own modifiers plus its product are expected to report a price box.
-    const QColor positive = OrderLook::color(OrderLook::modifierPriceKey(true));
-    const QColor other = OrderLook::color(OrderLook::modifierPriceKey(false));
+    const QColor positive = OrderLook::textColor(OrderLook::modifierPriceKey(true));
+    const QColor other = OrderLook::textColor(OrderLook::modifierPriceKey(false));
     const OrderLineComposer::PriceColor priceColor = [&](bool isPositive) {
         return isPositive ? positive : other;
     };
@@ -80,7 +81,8 @@ void OrderViewModel::read()
     m_promoValue = QString::number(loyalty.promotionsApplied);
     const bool promoActive = loyalty.promotionsApplied > 0;
     m_promoBackground = promoActive ? activeTile : neutralTile;
-    m_promoTextColor = promoActive ? activeText : neutralText;
+    m_promoTextColor
+        = OrderLook::readableOn(promoActive ? activeText : neutralText, m_promoBackground);
     m_bonusTitle = AppTranslates::toUpperCaseIfDefault(
         m_order.client ? AppTranslates::orderFutureBonuses
                        : AppTranslates::orderFutureBonusesAnonym);
@@ -88,7 +90,8 @@ void OrderViewModel::read()
     m_bonusPrefix = loyalty.orderPointsEarned >= 1 ? QStringLiteral("+ ") : QString();
     const bool bonusActive = loyalty.orderPointsEarned > 0;
     m_bonusBackground = bonusActive ? activeTile : neutralTile;
-    m_bonusTextColor = bonusActive ? OrderLook::bonusTextColor() : neutralText;
+    m_bonusTextColor = OrderLook::readableOn(
+        bonusActive ? OrderLook::bonusTextColor() : neutralText, m_bonusBackground);
 
     m_summary.setOrder(m_order, rule);
     emit changed();

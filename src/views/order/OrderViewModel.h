@@ -32,10 +32,12 @@ class OrderViewModel : public QObject
     Q_PROPERTY(bool loyaltyVisible READ loyaltyVisible NOTIFY changed)
     Q_PROPERTY(bool bonusTileVisible READ bonusTileVisible NOTIFY changed)
     Q_PROPERTY(QString promoTitle READ promoTitle NOTIFY changed)
+    Q_PROPERTY(int promoTitleLines READ promoTitleLines NOTIFY changed)
     Q_PROPERTY(QString promoValue READ promoValue NOTIFY changed)
     Q_PROPERTY(QColor promoBackground READ promoBackground NOTIFY changed)
     Q_PROPERTY(QColor promoTextColor READ promoTextColor NOTIFY changed)
     Q_PROPERTY(QString bonusTitle READ bonusTitle NOTIFY changed)
+    Q_PROPERTY(int bonusTitleLines READ bonusTitleLines NOTIFY changed)
     Q_PROPERTY(double bonusValue READ bonusValue NOTIFY changed)
     Q_PROPERTY(QString bonusPrefix READ bonusPrefix NOTIFY changed)
     Q_PROPERTY(QColor bonusBackground READ bonusBackground NOTIFY changed)
@@ -80,10 +82,12 @@ public:
     bool loyaltyVisible() const { return m_loyaltyVisible; }
     bool bonusTileVisible() const { return m_bonusTileVisible; }
     QString promoTitle() const { return m_promoTitle; }
+    int promoTitleLines() const { return OrderLineComposer::lineLimit(m_promoTitle); }
     QString promoValue() const { return m_promoValue; }
     QColor promoBackground() const { return m_promoBackground; }
     QColor promoTextColor() const { return m_promoTextColor; }
     QString bonusTitle() const { return m_bonusTitle; }
+    int bonusTitleLines() const { return OrderLineComposer::lineLimit(m_bonusTitle); }
     double bonusValue() const { return m_bonusValue; }
     QString bonusPrefix() const { return m_bonusPrefix; }
     QColor bonusBackground() const { return m_bonusBackground; }

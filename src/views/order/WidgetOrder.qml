@@ -4,7 +4,8 @@ import GuestScreen.Order
 
 // The right panel: title bar with the order number (and the service buttons), the lines,
 // the loyalty tiles and the summary. `revision` changes on every rebuild of the home
-// screen: the price column is measured again and the list scrolls to the newest line.
+// screen (the service buttons toggling among them): the price column is measured again and
+// the list scrolls to the newest line, once per rebuild.
 Item {
     id: panel
     objectName: "widgetOrder"
@@ -27,7 +28,6 @@ Item {
 
     Component.onCompleted: vm.build()
     onRevisionChanged: vm.rebuild()
-    onShowServiceButtonsChanged: vm.rebuild()
 
     Binding {
         target: vm.priceController
@@ -62,6 +62,8 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: vm.title
             font: PlumeDesign.fonts["medium"]
+            lineHeightMode: Text.FixedHeight
+            lineHeight: PlumeDesign.lineHeights["medium"]
             color: vm.textColor
             elide: Text.ElideRight
         }
@@ -97,8 +99,8 @@ Item {
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.topMargin: 20 * panel.sw
-        anchors.bottomMargin: 20 * panel.sw
+        anchors.topMargin: 20 * panel.sh
+        anchors.bottomMargin: 20 * panel.sh
         anchors.leftMargin: 20 * panel.sw
         anchors.rightMargin: 15 * panel.sw
 
@@ -155,7 +157,8 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 5 * panel.sw
             anchors.bottom: summary.top
-            anchors.bottomMargin: visible ? 20 * panel.sh : 0
+            // Hidden, the block keeps its two gaps: 20, nothing, 20.
+            anchors.bottomMargin: 20 * panel.sh
             viewModel: vm
         }
 

@@ -24,6 +24,8 @@ Column {
                 text: summary.model ? summary.model.sumLabel : ""
                 anchors.verticalCenter: parent.verticalCenter
                 font: PlumeDesign.fonts["small_2"]
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PlumeDesign.lineHeights["small_2"]
                 color: summary.model ? summary.model.labelColor : "transparent"
             }
             Text {
@@ -33,6 +35,8 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: summary.model ? summary.model.sumText + summary.model.currency : ""
                 font: PlumeDesign.fonts["small_2"]
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PlumeDesign.lineHeights["small_2"]
                 color: summary.model ? summary.model.labelColor : "transparent"
             }
         }
@@ -49,6 +53,8 @@ Column {
                 text: summary.model ? summary.model.discountLabel : ""
                 anchors.verticalCenter: parent.verticalCenter
                 font: PlumeDesign.fonts["small_2"]
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PlumeDesign.lineHeights["small_2"]
                 color: summary.model ? summary.model.labelColor : "transparent"
             }
             Row {
@@ -61,12 +67,17 @@ Column {
                     prefix: summary.model ? summary.model.discountPrefix : ""
                     separator: " "
                     font: PlumeDesign.fonts["small_2"]
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: PlumeDesign.lineHeights["small_2"]
+                    textFormat: Text.PlainText
                     color: summary.model ? summary.model.discountColor : "transparent"
                 }
                 Text {
                     textFormat: Text.PlainText
                     text: summary.model ? summary.model.currency : ""
                     font: PlumeDesign.fonts["small_2"]
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: PlumeDesign.lineHeights["small_2"]
                     color: summary.model ? summary.model.discountCurrencyColor : "transparent"
                 }
             }
@@ -84,6 +95,8 @@ Column {
                 text: summary.model ? summary.model.pointsLabel : ""
                 anchors.verticalCenter: parent.verticalCenter
                 font: PlumeDesign.fonts["small_2"]
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PlumeDesign.lineHeights["small_2"]
                 color: summary.model ? summary.model.labelColor : "transparent"
             }
             Text {
@@ -93,6 +106,8 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: summary.model ? summary.model.pointsText : ""
                 font: PlumeDesign.fonts["small_2"]
+                lineHeightMode: Text.FixedHeight
+                lineHeight: PlumeDesign.lineHeights["small_2"]
                 color: summary.model ? summary.model.pointsColor : "transparent"
             }
         }
@@ -101,16 +116,20 @@ Column {
         Item { width: 1; height: 9 * summary.sh }
     }
 
+    // Inside the same right margin as the amounts above.
     Item {
         objectName: "orderSummaryTotalRow"
-        width: parent.width
+        width: parent.width - 5 * summary.sw
         height: Math.max(totalLabel.implicitHeight, totalValue.implicitHeight)
         Text {
             id: totalLabel
             textFormat: Text.PlainText
+            objectName: "orderSummaryTotalLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: summary.model ? summary.model.totalLabel : ""
             font: PlumeDesign.fonts["medium"]
+            lineHeightMode: Text.FixedHeight
+            lineHeight: PlumeDesign.lineHeights["medium"]
             color: summary.model ? summary.model.labelColor : "transparent"
         }
         WidgetAnimatedCounter {
@@ -123,6 +142,9 @@ Column {
             separator: "."
             suffix: summary.model ? summary.model.currency : ""
             font: PlumeDesign.fonts["medium"]
+            lineHeightMode: Text.FixedHeight
+            lineHeight: PlumeDesign.lineHeights["medium"]
+            textFormat: Text.PlainText
             color: summary.model ? summary.model.labelColor : "transparent"
         }
     }

@@ -92,8 +92,6 @@ FocusScope {
             color: KitStyle.alertTitleColor
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            // Titles and messages may carry names from the services.
-            textFormat: Text.PlainText
             maximumLineCount: 8
             elide: Text.ElideRight
         }
@@ -133,7 +131,6 @@ FocusScope {
             color: KitStyle.alertMessageColor
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            textFormat: Text.PlainText
         }
 
         Item {

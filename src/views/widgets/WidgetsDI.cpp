@@ -28,8 +28,22 @@ void WidgetsDI::setup()
 {
     registerIfMissing<ServicePlumeDesign>([] { return std::make_unique<ServicePlumeDesign>(); });
     registerIfMissing<ServiceDisplayScale>([] { return std::make_unique<ServiceDisplayScale>(); });
-    registerIfMissing<PlumeDesign>(
-        [] { return std::make_unique<PlumeDesign>(di<ServicePlumeDesign>()); });
+    registerIfMissing<PlumeDesign>([] {
+        ServicePlumeDesign &service = di<ServicePlumeDesign>();
+        ServiceDisplayScale &scale = di<ServiceDisplayScale>();
+        // Text sizes follow the display's font factor, as the kit's do.
+        service.setFontScaleSource([] {
+            return Registry::instance().isRegistered<ServiceDisplayScale>()
+                ? di<ServiceDisplayScale>().fontFactor()
+                : 1.0;
+        });
+        auto design = std::make_unique<PlumeDesign>(service);
+        // The fonts are worked out ahead: every later change of the scale (the window being
+        // attached first of all) works them out again.
+        QObject::connect(&scale, &ServiceDisplayScale::scaleChanged, design.get(),
+                         &PlumeDesign::refresh);
+        return design;
+    });
     registerIfMissing<DisplayScale>(
         [] { return std::make_unique<DisplayScale>(di<ServiceDisplayScale>()); });
     registerIfMissing<ToolsProgressIndicator>(

@@ -213,8 +213,8 @@ private slots:
         QCOMPARE(vm.revision(), 1);
         di<ToolsEventBus>().post(EventDesignUpdate {});
         QCOMPARE(rebuilt.count(), 2);
-        QVERIFY(logMessages().join(u'\n').contains(
-            QStringLiteral("ScreenParams isWideScreen[true] width[0.0] height[0.0]")));
+        // No window yet: no window size to log.
+        QVERIFY(!logMessages().join(u'\n').contains(QStringLiteral("ScreenParams")));
     }
 
     void unsubscribesWhenGone()
@@ -398,8 +398,16 @@ private slots:
         useScript();
         auto vm = std::make_unique<HomeViewModel>();
         vm->checkConfig();
+        auto reporter = std::make_unique<RecordingReporter>();
+        RecordingReporter *recorded = reporter.get();
+        Registry::instance().registerSingleton<ErrorReporter>(std::move(reporter));
         vm.reset(); // the failure arrives after the screen went away
-        QTest::qWait(20);
+        // Still logged and reported; only the alert has nowhere to go.
+        QTRY_COMPARE(recorded->captured, QStringList { "std::runtime_error:boom token" });
+        bool logged = false;
+        for (const QString &line : errorLines())
+            logged = logged || line.contains(QStringLiteral("Failed get new token"));
+        QVERIFY(logged);
         QVERIFY(m_script.alerts.isEmpty());
     }
 

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace HomeTestEnv;
 
@@ -589,8 +590,15 @@ private slots:
         order.discountAmount = Decimal(10);
         OrderSummaryModel model;
         model.setOrder(order, RoundingRule::down);
+        // The design's colour, deepened only where it would not read on the panel.
         const QColor highlightColor = di<PlumeDesign>().color(highlight);
-        QCOMPARE(model.discountColor(), highlightColor);
+        const QColor page = di<PlumeDesign>().color(OrderLook::pageBackgroundKey());
+        if (contrast(highlightColor, page) >= 3.0) {
+            QCOMPARE(model.discountColor(), highlightColor);
+        } else {
+            QVERIFY(contrast(model.discountColor(), page) >= 3.0);
+            QVERIFY(qAbs(model.discountColor().hsvHue() - highlightColor.hsvHue()) <= 3);
+        }
         QCOMPARE(model.discountCurrencyColor(), model.labelColor());
         QCOMPARE(model.pointsColor(), model.mutedColor()); // no points spent
         order.discountAmount = Decimal(0);
@@ -598,6 +606,58 @@ private slots:
         QCOMPARE(model.discountColor(), model.mutedColor());
         QCOMPARE(model.discountCurrencyColor(), model.mutedColor());
         QVERIFY(model.discountPrefix().isEmpty());
+    }
+
+    // A text colour that does not read on its background is taken darker or lighter in its
+    // own hue, just far enough; one that reads stays as the design has it.
+    void readableOn_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("pale yellow on light grey") << QColor(0xFFEEB1) << QColor(0xF0F0F0);
+        QTest::newRow("green on near white") << QColor(0x43AF00) << QColor(0xF8F8F8);
+        QTest::newRow("grey on dark") << QColor(0x606060) << QColor(0x202020);
+        QTest::newRow("brown on dark") << QColor(0x625225) << QColor(0x080808);
+        QTest::newRow("already readable") << QColor(0x101010) << QColor(0xF8F8F8);
+        QTest::newRow("same as background") << QColor(0x808080) << QColor(0x808080);
+    }
+    void readableOn()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        const QColor shown = OrderLook::readableOn(text, background);
+        QVERIFY2(contrast(shown, background) >= OrderLook::kMinContrast,
+                 qPrintable(shown.name() + " on " + background.name()));
+        if (contrast(text, background) >= OrderLook::kMinContrast) {
+            QCOMPARE(shown, text);
+            return;
+        }
+        if (text.hsvSaturation() > 0)
+            QVERIFY2(qAbs(shown.hsvHue() - text.hsvHue()) <= 3, qPrintable(shown.name()));
+        // Just far enough: one step back towards the design's colour would not read.
+        const QColor nearer((shown.red() + text.red()) / 2, (shown.green() + text.green()) / 2,
+                            (shown.blue() + text.blue()) / 2);
+        QVERIFY(contrast(nearer, background) < OrderLook::kMinContrast);
+    }
+
+    void onlyAbsurdTextsAreCut_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("short") << 12 << std::numeric_limits<int>::max();
+        QTest::newRow("200") << 200 << std::numeric_limits<int>::max();
+        QTest::newRow("201") << 201 << 4;
+    }
+    void onlyAbsurdTextsAreCut()
+    {
+        QFETCH(int, length);
+        QFETCH(int, lines);
+        const QString name(length, QChar(u'Щ'));
+        const OrderLine composed = OrderLineComposer::compose(
+            HomeTestEnv::line(product(name, "1", "10"), { modifier(name, "1", "5") }), true, true);
+        QCOMPARE(composed.first.nameLines, lines);
+        QCOMPARE(composed.modifiers.at(0).nameLines, lines);
+        QCOMPARE(OrderLinesModel::toVariant(composed.first).value("nameLines").toInt(), lines);
     }
 
     void counterBeginValues()

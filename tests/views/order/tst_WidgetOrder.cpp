@@ -168,7 +168,9 @@ private slots:
 
         context.order->loyalty.bonusEarnEnabled = true;
         di<ServiceAppContext>().setContext(context);
+        // The home screen rebuilds the panel (a new revision) when the buttons toggle.
         m_window->root()->setProperty("showServiceButtons", true);
+        bumpRevision();
         QVERIFY(m_window->find(QStringLiteral("orderBonusTile"))->isVisible());
         QTRY_COMPARE(text("orderBonusValue"), QStringLiteral("+ 1 500"));
         QVERIFY(m_window->find(QStringLiteral("orderServiceButtons"))->isVisible());
