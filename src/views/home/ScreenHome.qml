@@ -37,8 +37,9 @@ Item {
             objectName: "widgetIdlePlace"
             anchors.fill: parent
             active: homeModel.showIdle
-            sourceComponent: Item {
-                objectName: "widgetIdle"
+            sourceComponent: WidgetIdle {
+                // Every picture failed: choose again (the order layout).
+                onPicturesGone: homeModel.rebuild()
             }
         }
 
@@ -75,11 +76,12 @@ Item {
                         anchors.bottomMargin: 20 * screen.sh
                         spacing: 20 * screen.sh
 
-                        Item {
+                        Loader {
                             id: clientPlace
-                            objectName: homeModel.hasClient ? "widgetClient" : "widgetAnonym"
+                            objectName: "homeClientPlace"
                             width: parent.width
-                            height: 0
+                            height: item && item.visible ? item.implicitHeight : 0
+                            sourceComponent: homeModel.hasClient ? clientPanel : anonymPanel
                         }
 
                         Item {
@@ -102,11 +104,14 @@ Item {
                 }
             }
 
-            Item {
-                objectName: "dialogPayment"
+            Loader {
+                objectName: "dialogPaymentPlace"
                 anchors.fill: parent
-                visible: homeModel.showPayment
-                property bool paid: homeModel.paymentPaid
+                z: 5
+                active: homeModel.showPayment
+                sourceComponent: DialogPayment {
+                    revision: homeModel.revision
+                }
             }
 
             // Above everything, taking only a passive grab: the list and buttons below still
@@ -119,6 +124,19 @@ Item {
                     onDoubleTapped: homeModel.onDoubleTap()
                 }
             }
+        }
+    }
+
+    Component {
+        id: clientPanel
+        WidgetClient {
+            revision: homeModel.revision
+        }
+    }
+    Component {
+        id: anonymPanel
+        WidgetAnonym {
+            revision: homeModel.revision
         }
     }
 
