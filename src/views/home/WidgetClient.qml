@@ -37,6 +37,7 @@ Rectangle {
         RowLayout {
             id: topRow
             Layout.fillWidth: true
+            Layout.fillHeight: vm.bottomText.length === 0
             Layout.bottomMargin: vm.bottomText.length > 0 ? 20 * panel.sh : 0
             spacing: 0
 

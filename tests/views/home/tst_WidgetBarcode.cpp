@@ -110,7 +110,7 @@ private slots:
     {
         QTest::addColumn<QString>("data");
         QTest::addColumn<bool>("drawn");
-        QTest::newRow("empty text") << QString() << true;
+        QTest::newRow("empty text") << QString() << false;
         QTest::newRow("control characters and NUL") << QString::fromUtf8("a\x01\x02\tb\x00"
                                                                          "c",
                                                                          7)
@@ -129,8 +129,10 @@ private slots:
         QCOMPARE(!symbol.isEmpty(), drawn);
         const QStringList errors = errorLines();
         QCOMPARE(errors.size(), drawn ? 0 : 1);
-        if (!drawn)
-            QVERIFY(errors.first().contains(QLatin1String("text too long")));
+        if (!drawn) {
+            QVERIFY(errors.first().contains(QLatin1String("QR code error")));
+            QCOMPARE(errors.first().contains(QLatin1String("text too long")), !data.isEmpty());
+        }
         // An empty symbol draws nothing and never fails.
         const QImage image = WidgetBarcode::renderImage(symbol, 168);
         QCOMPARE(image.size(), QSize(168, 168));

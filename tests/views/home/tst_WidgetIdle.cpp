@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(indicator->property("current").toInt(), 0);
 
         // The show goes on (a short interval stands for the 6 seconds).
-        model->setTimerInterval(100);
+        model->setTimerInterval(600);
         model->startAutoScroll();
         QTRY_COMPARE(indicator->property("current").toInt(), 1);
         QTRY_COMPARE(indicator->property("current").toInt(), 2);
@@ -262,6 +262,8 @@ private slots:
     {
         FakeHttpServer server;
         QVERIFY(server.start());
+        // Slow failures: the idle view is on screen before they arrive.
+        server.setDelay(500);
         setIdleContext({ server.url(QStringLiteral("/a.png")).toString(),
                          server.url(QStringLiteral("/b.png")).toString() });
         Window window(QSize(1024, 768));

@@ -58,7 +58,7 @@ private slots:
         const int drawnDots
             = int(window.findAll("sliderDot").size() + window.findAll("sliderDotCurrent").size());
         QCOMPARE(drawnDots, dots);
-        QCOMPARE(window.findAll("sliderDotCurrent").size(), dots > 0 ? 1 : 0);
+        QCOMPARE(int(window.findAll("sliderDotCurrent").size()), dots > 0 ? 1 : 0);
         QQuickItem *pill = window.find("sliderIndicatorText");
         QCOMPARE(pill->isVisible(), !text.isEmpty());
         if (!text.isEmpty()) {
