@@ -2,6 +2,7 @@
 #include "DialogPaymentModel.h"
 #include "GsQmlPlugins.h"
 #include "HomeTestEnv.h"
+#include "PlumeDesign.h"
 #include "TestMain.h"
 #include "WidgetAnonymModel.h"
 #include "WidgetClientModel.h"

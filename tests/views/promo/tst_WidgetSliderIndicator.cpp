@@ -1,5 +1,6 @@
 #include "GsQmlPlugins.h"
 #include "HomeTestEnv.h"
+#include "PlumeDesign.h"
 #include "TestMain.h"
 #include "WidgetSliderIndicatorModel.h"
 
