@@ -38,8 +38,9 @@ Item {
             objectName: "widgetIdlePlace"
             anchors.fill: parent
             active: homeModel.showIdle
-            sourceComponent: Item {
-                objectName: "widgetIdle"
+            sourceComponent: WidgetIdle {
+                // Every picture failed: choose again (the order layout).
+                onPicturesGone: homeModel.rebuild()
             }
         }
 
@@ -76,11 +77,12 @@ Item {
                         anchors.bottomMargin: 20 * screen.sh
                         spacing: 20 * screen.sh
 
-                        Item {
+                        Loader {
                             id: clientPlace
-                            objectName: homeModel.hasClient ? "widgetClient" : "widgetAnonym"
+                            objectName: "homeClientPlace"
                             width: parent.width
-                            height: 0
+                            height: item && item.visible ? item.implicitHeight : 0
+                            sourceComponent: homeModel.hasClient ? clientPanel : anonymPanel
                         }
 
                         Item {
@@ -107,11 +109,14 @@ Item {
                 }
             }
 
-            Item {
-                objectName: "dialogPayment"
+            Loader {
+                objectName: "dialogPaymentPlace"
                 anchors.fill: parent
-                visible: homeModel.showPayment
-                property bool paid: homeModel.paymentPaid
+                z: 5
+                active: homeModel.showPayment
+                sourceComponent: DialogPayment {
+                    revision: homeModel.revision
+                }
             }
 
             // Above everything, taking only a passive grab: the list and buttons below still
@@ -124,6 +129,19 @@ Item {
                     onDoubleTapped: homeModel.onDoubleTap()
                 }
             }
+        }
+    }
+
+    Component {
+        id: clientPanel
+        WidgetClient {
+            revision: homeModel.revision
+        }
+    }
+    Component {
+        id: anonymPanel
+        WidgetAnonym {
+            revision: homeModel.revision
         }
     }
 

@@ -1,0 +1,101 @@
+import QtQuick
+import QtQuick.Layouts
+import GuestScreen.Widgets
+import GuestScreen.Home
+
+// A guest without a client: the greeting and loyalty texts sent by the terminal (numbers of
+// the loyalty text in the accent colour) and the QR code of its QR data.
+Rectangle {
+    id: panel
+    objectName: "widgetAnonym"
+
+    property int revision: 0
+    readonly property alias viewModel: vm
+    readonly property real sw: DisplayScale.widthFactor
+    readonly property real sh: DisplayScale.heightFactor
+    readonly property real sf: DisplayScale.fontFactor
+
+    WidgetAnonymModel {
+        id: vm
+    }
+    onRevisionChanged: vm.rebuild()
+
+    visible: vm.present
+    implicitHeight: vm.panelHeight * sh
+    color: vm.panelColor
+    radius: 10
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 20 * panel.sw
+        anchors.rightMargin: 20 * panel.sw
+        anchors.topMargin: 20 * panel.sh
+        anchors.bottomMargin: 20 * panel.sh
+        spacing: 0
+        visible: vm.present
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+            Item { Layout.fillHeight: true }
+            Text {
+                objectName: "anonymGreeting"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: vm.greeting
+                font: vm.greetingFont
+                color: vm.textColor
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+            }
+            Item {
+                Layout.preferredHeight: 20 * panel.sh
+                visible: vm.loyaltyText.length > 0
+            }
+            WidgetSpansText {
+                objectName: "anonymLoyaltyText"
+                visible: vm.loyaltyText.length > 0
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+                spans: vm.loyaltySpans
+                font: vm.loyaltyFont
+                color: vm.textColor
+                accentColor: vm.accentColor
+                maximumLines: 3
+            }
+            Item { Layout.fillHeight: true }
+        }
+
+        Item {
+            Layout.preferredWidth: 20 * panel.sw
+            visible: vm.showQr
+        }
+        // Made anew for every QR text: the code renders once per item.
+        Loader {
+            id: qrLoader
+            objectName: "anonymQrPlace"
+            active: vm.showQr
+            visible: vm.showQr
+            Layout.preferredWidth: vm.qrSize * panel.sf
+            Layout.preferredHeight: vm.qrSize * panel.sf
+            Layout.alignment: Qt.AlignVCenter
+            property string qrData: vm.qrData
+            onQrDataChanged: {
+                active = false
+                active = Qt.binding(() => vm.showQr)
+            }
+            sourceComponent: WidgetBarcode {
+                objectName: "anonymQr"
+                type: "qr"
+                data: qrLoader.qrData
+                size: vm.qrSize * panel.sf
+                backing: vm.qrBacking
+                width: size
+                height: size
+            }
+        }
+    }
+}

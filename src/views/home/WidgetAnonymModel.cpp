@@ -1,0 +1,75 @@
+#include "WidgetAnonymModel.h"
+
+#include "AppContext.h"
+#include "AppTranslates.h"
+#include "PanelLook.h"
+#include "Registry.h"
+#include "ServiceAppContext.h"
+
+#include <QRegularExpression>
+
+WidgetAnonymModel::WidgetAnonymModel(QObject *parent)
+    : QObject(parent)
+{
+    rebuild();
+}
+
+QList<WidgetAnonymModel::Span> WidgetAnonymModel::styledSpans(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    QList<Span> spans;
+    qsizetype position = 0;
+    for (auto it = digits.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.capturedStart() > position)
+            spans.append({ text.mid(position, match.capturedStart() - position), false });
+        spans.append({ match.captured(), true });
+        position = match.capturedEnd();
+    }
+    if (position < text.size())
+        spans.append({ text.mid(position), false });
+    return spans;
+}
+
+WidgetAnonymModel::Content WidgetAnonymModel::compute(const AppContext *context)
+{
+    Content content;
+    if (!context)
+        return content;
+    const Loyalty loyalty = context->order ? context->order->loyalty : Loyalty();
+    content.greeting = AppTranslates::toUpperCaseIfDefault(loyalty.anonymousGreetingText);
+    content.loyaltyText = AppTranslates::toUpperCaseIfDefault(loyalty.anonymousLoyaltyText);
+    if (content.greeting.isEmpty() && content.loyaltyText.isEmpty())
+        return Content();
+    content.present = true;
+    content.height = kHeight;
+    content.qrData = loyalty.anonymousQrData;
+    return content;
+}
+
+QVariantList WidgetAnonymModel::loyaltySpans() const
+{
+    QVariantList list;
+    for (const Span &span : styledSpans(m_content.loyaltyText))
+        list.append(QVariantMap { { QStringLiteral("text"), span.text },
+                                  { QStringLiteral("accent"), span.accent } });
+    return list;
+}
+
+void WidgetAnonymModel::rebuild()
+{
+    std::shared_ptr<const AppContext> context;
+    if (Registry::instance().isRegistered<ServiceAppContext>())
+        context = di<ServiceAppContext>().context();
+    m_content = compute(context.get());
+    m_panelColor = PanelLook::color(PanelLook::panelKey());
+    m_textColor = PanelLook::color(PanelLook::textKey());
+    m_accentColor = PanelLook::color(PanelLook::accentKey());
+    // A black code on a dark panel cannot be scanned: it gets a white box of its own there.
+    m_qrBacking = m_panelColor.alpha() > 0 && m_panelColor.lightnessF() < 0.5
+        ? QColor(Qt::white)
+        : QColor(Qt::transparent);
+    m_greetingFont = PanelLook::font(QStringLiteral("title"));
+    m_loyaltyFont = PanelLook::font(QStringLiteral("medium"));
+    emit changed();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class AppContext;
+
+// The panel for a guest without a client: the anonymous greeting, the loyalty text with its
+// numbers in the accent colour, and the QR code of the terminal's QR data.
+class WidgetAnonymModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool present READ present NOTIFY changed FINAL)
+    Q_PROPERTY(double panelHeight READ panelHeight NOTIFY changed FINAL)
+    Q_PROPERTY(QString greeting READ greeting NOTIFY changed FINAL)
+    Q_PROPERTY(QString loyaltyText READ loyaltyText NOTIFY changed FINAL)
+    // [{text, accent}] in text order.
+    Q_PROPERTY(QVariantList loyaltySpans READ loyaltySpans NOTIFY changed FINAL)
+    Q_PROPERTY(bool showQr READ showQr NOTIFY changed FINAL)
+    Q_PROPERTY(QString qrData READ qrData NOTIFY changed FINAL)
+    Q_PROPERTY(double qrSize READ qrSize CONSTANT FINAL)
+    Q_PROPERTY(QColor qrBacking READ qrBacking NOTIFY changed FINAL)
+    Q_PROPERTY(QColor panelColor READ panelColor NOTIFY changed FINAL)
+    Q_PROPERTY(QColor textColor READ textColor NOTIFY changed FINAL)
+    Q_PROPERTY(QColor accentColor READ accentColor NOTIFY changed FINAL)
+    Q_PROPERTY(QFont greetingFont READ greetingFont NOTIFY changed FINAL)
+    Q_PROPERTY(QFont loyaltyFont READ loyaltyFont NOTIFY changed FINAL)
+
+public:
+    static constexpr double kHeight = 208;
+    static constexpr double kQrSize = 168;
+
+    struct Span
+    {
+        QString text;
+        bool accent = false; // a run of decimal digits
+
+        bool operator==(const Span &) const = default;
+    };
+    // Every maximal run of decimal digits is one span, every stretch between them another.
+    static QList<Span> styledSpans(const QString &text);
+
+    struct Content
+    {
+        bool present = false;
+        double height = 0; // design units
+        QString greeting;
+        QString loyaltyText;
+        QString qrData;
+    };
+    static Content compute(const AppContext *context);
+
+    explicit WidgetAnonymModel(QObject *parent = nullptr);
+
+    Q_INVOKABLE void rebuild();
+
+    const Content &content() const { return m_content; }
+    bool present() const { return m_content.present; }
+    double panelHeight() const { return m_content.height; }
+    QString greeting() const { return m_content.greeting; }
+    QString loyaltyText() const { return m_content.loyaltyText; }
+    QVariantList loyaltySpans() const;
+    bool showQr() const { return m_content.present && !m_content.qrData.isEmpty(); }
+    QString qrData() const { return m_content.qrData; }
+    double qrSize() const { return kQrSize; }
+    QColor qrBacking() const { return m_qrBacking; }
+    QColor panelColor() const { return m_panelColor; }
+    QColor textColor() const { return m_textColor; }
+    QColor accentColor() const { return m_accentColor; }
+    QFont greetingFont() const { return m_greetingFont; }
+    QFont loyaltyFont() const { return m_loyaltyFont; }
+
+signals:
+    void changed();
+
+private:
+    Content m_content;
+    QColor m_qrBacking;
+    QColor m_panelColor;
+    QColor m_textColor;
+    QColor m_accentColor;
+    QFont m_greetingFont;
+    QFont m_loyaltyFont;
+};

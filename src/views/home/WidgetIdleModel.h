@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+// The idle slide show of greeting pictures: which picture is on screen, the 6-second
+// auto-advance, and the pictures that failed to load dropping out. The view owns the pages
+// (page i shows picture i mod n) and reports its position with onPageChanged; this model asks
+// it to jump or to animate to a page.
+class WidgetIdleModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QStringList images READ images NOTIFY changed FINAL)
+    Q_PROPERTY(int count READ count NOTIFY changed FINAL)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged FINAL)
+    Q_PROPERTY(int slideDurationMs READ slideDurationMs CONSTANT FINAL)
+    Q_PROPERTY(double indicatorRaise READ indicatorRaise CONSTANT FINAL)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY changed FINAL)
+
+public:
+    static constexpr int kIntervalMs = 6000;
+    static constexpr int kSlideDurationMs = 500;
+
+    // The picture index for a page position: the whole page, plus one past the half way.
+    static int indexForPage(double page, int count);
+
+    explicit WidgetIdleModel(QObject *parent = nullptr);
+    ~WidgetIdleModel() override;
+
+    QStringList images() const { return m_images; }
+    int count() const { return int(m_images.size()); }
+    int currentIndex() const { return m_currentIndex; }
+    int slideDurationMs() const { return kSlideDurationMs; }
+    double indicatorRaise() const { return 20; }
+    QColor backgroundColor() const { return m_backgroundColor; }
+    double page() const { return m_page; }
+
+    bool isTimerActive() const { return m_timer.isActive(); }
+    int timerInterval() const { return m_timer.interval(); }
+    void setTimerInterval(int ms) { m_timer.setInterval(ms); }
+
+    // Reads the pictures again (without the failed ones).
+    Q_INVOKABLE void rebuild();
+    // The view's position in pages (fractional while sliding).
+    Q_INVOKABLE void onPageChanged(double page);
+    // One auto-advance step: what the timer does every 6 seconds.
+    Q_INVOKABLE void tick();
+    // Restarts the 6-second wait.
+    Q_INVOKABLE void startAutoScroll();
+    // A shown picture failed in its image ("errorWidget "): recorded once, rebuilt after a
+    // zero-length delay.
+    Q_INVOKABLE void onImageBuildFailed(const QString &url, const QString &error);
+    // A picture's loading reported an error ("Failed show "): recorded once, rebuilt at once.
+    Q_INVOKABLE void onImageShowFailed(const QString &url, const QString &error);
+    // The view is going away: no more ticks.
+    Q_INVOKABLE void dispose();
+
+signals:
+    void changed();
+    void currentIndexChanged();
+    void jumpRequested(int page);
+    void animateRequested(int page, int durationMs);
+    // Every picture has failed: the home screen chooses again (the order layout).
+    void picturesGone();
+
+private:
+    void updateCurrentIndex();
+
+    QStringList m_images;
+    double m_page = 0;
+    int m_wholePage = 0;
+    int m_currentIndex = 0;
+    QTimer m_timer;
+    QColor m_backgroundColor;
+    bool m_disposed = false;
+};

@@ -1,0 +1,510 @@
+#include "DesignConfig.h"
+#include "DialogPaymentModel.h"
+#include "GsQmlPlugins.h"
+#include "HomeTestEnv.h"
+#include "PlumeDesign.h"
+#include "TestMain.h"
+#include "WidgetAnonymModel.h"
+#include "WidgetClientModel.h"
+#include "WidgetProfileImageModel.h"
+
+#include <limits>
+
+using namespace HomeTestEnv;
+
+// The client, anonymous and payment panels: what each shows for a context (texts, heights,
+// points, spans, gaps), the avatar placeholder rules, outside data that is too long or out of
+// range, and the panels drawn in the home screen.
+class TestGuestPanels : public QObject
+{
+    Q_OBJECT
+
+    static AppContext clientContext(const QString &name, qint64 total, bool earn,
+                                    const QString &greeting, int recommendations, int promotions)
+    {
+        AppContext context = orderContext(1);
+        Client client;
+        client.name = name;
+        context.order->client = client;
+        Loyalty &loyalty = context.order->loyalty;
+        loyalty.clientPointsTotal = total;
+        loyalty.bonusEarnEnabled = earn;
+        loyalty.clientGreetingMessage = greeting;
+        for (int i = 0; i < recommendations; ++i) {
+            Recommendation r;
+            r.name = QStringLiteral("Десерт %1").arg(i);
+            loyalty.recommendations << r;
+        }
+        for (int i = 0; i < promotions; ++i) {
+            Promotion p;
+            p.name = QStringLiteral("Акция %1").arg(i);
+            p.imageUrl = QStringLiteral("http://127.0.0.1:1/p%1.png").arg(i);
+            loyalty.promotions << p;
+        }
+        return context;
+    }
+
+    static AppContext paymentContext(const QString &status, std::optional<QString> clientName,
+                                     qint64 points, const QString &screen = {})
+    {
+        AppContext context = orderContext(1);
+        context.order->status = status;
+        context.currentIikoScreen = screen;
+        context.order->loyalty.orderPointsEarned = points;
+        if (clientName) {
+            Client client;
+            client.name = *clientName;
+            context.order->client = client;
+        } else {
+            context.order->client.reset();
+        }
+        return context;
+    }
+
+private slots:
+    void init()
+    {
+        HomeTestEnv::setUp();
+        setPreset(QStringLiteral("basic"));
+    }
+    void cleanup() { HomeTestEnv::tearDown(); }
+
+    void clientPanel_data()
+    {
+        QTest::addColumn<bool>("upper");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<bool>("earn");
+        QTest::addColumn<QString>("greeting");
+        QTest::addColumn<int>("recommendations");
+        QTest::addColumn<int>("promotions");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QString>("shownName");
+        QTest::addColumn<QString>("points");
+        QTest::addColumn<QString>("bottom");
+
+        QTest::newRow("no message, recommendations and promotions: short, no bottom text")
+            << true << "Анна" << qint64(0) << false << "" << 2 << 1 << 100.0 << "АННА"
+            << ""
+            << "";
+        QTest::newRow("recommendations only: the recommendations title")
+            << true << "Анна" << qint64(0) << false << "" << 2 << 0 << 208.0 << "АННА"
+            << ""
+            << "РЕКОМЕНДУЕМ\nПОПРОБОВАТЬ";
+        QTest::newRow("greeting message, upper case off")
+            << false << "Анна" << qint64(12500) << true << "Рады вас видеть" << 0 << 0 << 208.0
+            << "Анна"
+            << "12 500"
+            << "Рады вас видеть";
+        QTest::newRow("earning on, 1500 points")
+            << true << "Анна" << qint64(1500) << true << "" << 0 << 0 << 100.0 << "АННА"
+            << "1 500"
+            << "";
+        QTest::newRow("earning off hides the points")
+            << true << "Анна" << qint64(1500) << false << "" << 0 << 0 << 100.0 << "АННА"
+            << ""
+            << "";
+        QTest::newRow("negative points keep the sign outside the groups")
+            << false << "Олег" << qint64(-500) << true << "" << 0 << 0 << 100.0 << "Олег"
+            << "-500"
+            << "";
+        QTest::newRow("huge points, exactly")
+            << false << "Олег" << std::numeric_limits<qint64>::max() << true << "" << 0 << 0
+            << 100.0 << "Олег"
+            << "9 223 372 036 854 775 807"
+            << "";
+        QTest::newRow("smallest points") << false << "Олег" << std::numeric_limits<qint64>::min()
+                                         << true << "" << 0 << 0 << 100.0 << "Олег"
+                                         << "-9 223 372 036 854 775 808"
+                                         << "";
+    }
+    void clientPanel()
+    {
+        QFETCH(bool, upper);
+        QFETCH(QString, name);
+        QFETCH(qint64, total);
+        QFETCH(bool, earn);
+        QFETCH(QString, greeting);
+        QFETCH(int, recommendations);
+        QFETCH(int, promotions);
+        QFETCH(double, height);
+        QFETCH(QString, shownName);
+        QFETCH(QString, points);
+        QFETCH(QString, bottom);
+        AppTranslates::setUpperCaseSource([upper] { return upper; });
+        const AppContext context
+            = clientContext(name, total, earn, greeting, recommendations, promotions);
+        const WidgetClientModel::Content content = WidgetClientModel::compute(&context);
+        QVERIFY(content.present);
+        QCOMPARE(content.height, height);
+        QCOMPARE(content.greeting, QStringLiteral("Привет,"));
+        QCOMPARE(content.name, shownName);
+        QCOMPARE(content.showPoints, earn);
+        QCOMPARE(content.pointsLabel, QStringLiteral("Баллов")); // a label keeps its case
+        if (earn)
+            QCOMPARE(content.pointsText, points);
+        QCOMPARE(content.bottomText, bottom);
+    }
+
+    void clientPanelNeedsAClient()
+    {
+        QVERIFY(!WidgetClientModel::compute(nullptr).present);
+        AppContext context = orderContext(1);
+        QVERIFY(!WidgetClientModel::compute(&context).present);
+        QCOMPARE(WidgetClientModel::compute(&context).height, 0.0);
+        context.order.reset();
+        QVERIFY(!WidgetClientModel::compute(&context).present);
+    }
+
+    void failedPromotionPicturesDoNotChangeTheClientPanel()
+    {
+        AppTranslates::setUpperCaseSource([] { return false; });
+        const AppContext context = clientContext(QStringLiteral("Анна"), 0, false, {}, 2, 1);
+        di<ServiceAppContext>().setContext(context);
+        di<ServiceAppContext>().addFailedImageUrl(context.order->loyalty.promotions[0].imageUrl);
+        WidgetClientModel model;
+        // The lists as received decide: a promotion is there, so no recommendations title.
+        QCOMPARE(model.panelHeight(), 100.0);
+        QVERIFY(model.bottomText().isEmpty());
+    }
+
+    void loyaltySpans_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<QList<bool>>("accents");
+        QTest::newRow("percent") << "Копите 5% с каждого заказа"
+                                 << QStringList { "Копите ", "5", "% с каждого заказа" }
+                                 << QList<bool> { false, true, false };
+        QTest::newRow("number in the middle")
+            << "Накопите 150 баллов" << QStringList { "Накопите ", "150", " баллов" }
+            << QList<bool> { false, true, false };
+        QTest::newRow("digits at both ends") << "10 из 20" << QStringList { "10", " из ", "20" }
+                                             << QList<bool> { true, false, true };
+        QTest::newRow("no digits")
+            << "Спасибо" << QStringList { "Спасибо" } << QList<bool> { false };
+        QTest::newRow("empty") << "" << QStringList {} << QList<bool> {};
+    }
+    void loyaltySpans()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, parts);
+        QFETCH(QList<bool>, accents);
+        const QList<WidgetAnonymModel::Span> spans = WidgetAnonymModel::styledSpans(text);
+        QCOMPARE(spans.size(), parts.size());
+        QString joined;
+        for (qsizetype i = 0; i < spans.size(); ++i) {
+            QCOMPARE(spans[i].text, parts[i]);
+            QCOMPARE(spans[i].accent, accents[i]);
+            joined += spans[i].text;
+        }
+        QCOMPARE(joined, text);
+    }
+
+    void anonymPanel_data()
+    {
+        QTest::addColumn<QString>("greeting");
+        QTest::addColumn<QString>("loyalty");
+        QTest::addColumn<QString>("qr");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("showQr");
+        QTest::newRow("texts and QR") << "Добро пожаловать"
+                                      << "Копите 5%"
+                                      << "https://example.org/join" << true << true;
+        QTest::newRow("greeting only") << "Добро пожаловать"
+                                       << ""
+                                       << "" << true << false;
+        QTest::newRow("loyalty text only") << ""
+                                           << "Копите 5%"
+                                           << "x" << true << true;
+        QTest::newRow("QR data alone shows nothing")
+            << ""
+            << ""
+            << "https://example.org/join" << false << false;
+    }
+    void anonymPanel()
+    {
+        QFETCH(QString, greeting);
+        QFETCH(QString, loyalty);
+        QFETCH(QString, qr);
+        QFETCH(bool, present);
+        QFETCH(bool, showQr);
+        AppTranslates::setUpperCaseSource([] { return true; });
+        AppContext context = orderContext(1);
+        context.order->loyalty.anonymousGreetingText = greeting;
+        context.order->loyalty.anonymousLoyaltyText = loyalty;
+        context.order->loyalty.anonymousQrData = qr;
+        di<ServiceAppContext>().setContext(context);
+        WidgetAnonymModel model;
+        QCOMPARE(model.present(), present);
+        QCOMPARE(model.panelHeight(), present ? 208.0 : 0.0);
+        QCOMPARE(model.showQr(), showQr);
+        if (present) {
+            QCOMPARE(model.greeting(), greeting.toUpper());
+            QCOMPARE(model.loyaltyText(), loyalty.toUpper());
+            // The QR code encodes the data unchanged (no upper case).
+            QCOMPARE(model.qrData(), qr);
+        }
+    }
+
+    void anonymPanelWithoutContextOrOrder()
+    {
+        QVERIFY(!WidgetAnonymModel::compute(nullptr).present);
+        AppContext context;
+        QVERIFY(!WidgetAnonymModel::compute(&context).present);
+    }
+
+    void placeholder_data()
+    {
+        QTest::addColumn<QString>("female");
+        QTest::addColumn<QString>("male");
+        QTest::addColumn<QString>("neutral");
+        QTest::addColumn<QString>("asset");
+        QTest::addColumn<bool>("tinted");
+        QTest::newRow("none set: the tinted default") << ""
+                                                      << ""
+                                                      << ""
+                                                      << "assets/images/profile_male.svg" << true;
+        QTest::newRow("only female: the plain default")
+            << "images/f.png"
+            << ""
+            << ""
+            << "assets/images/profile_male.svg" << false;
+        QTest::newRow("neutral: its last segment among the images")
+            << ""
+            << ""
+            << "https://cdn.example.org/a/b/neutral.png"
+            << "assets/images/neutral.png" << false;
+    }
+    void placeholder()
+    {
+        QFETCH(QString, female);
+        QFETCH(QString, male);
+        QFETCH(QString, neutral);
+        QFETCH(QString, asset);
+        QFETCH(bool, tinted);
+        DesignConfig design;
+        if (!female.isEmpty())
+            design.avatarPlaceholderFemale = female;
+        if (!male.isEmpty())
+            design.avatarPlaceholderMale = male;
+        if (!neutral.isEmpty())
+            design.avatarPlaceholderNeutral = neutral;
+        const auto placeholder = WidgetProfileImageModel::placeholderFor(design);
+        QCOMPARE(placeholder.tinted, tinted);
+        QVERIFY2(placeholder.url.toString().endsWith(asset),
+                 qPrintable(placeholder.url.toString()));
+        QCOMPARE(placeholder.isSvg, asset.endsWith(QLatin1String(".svg")));
+    }
+
+    void profileImageFollowsTheClient()
+    {
+        AppContext context = clientContext(QStringLiteral("Анна"), 0, false, {}, 0, 0);
+        context.order->client->imageUrl = QStringLiteral("http://127.0.0.1:1/anna.png");
+        di<ServiceAppContext>().setContext(context);
+        WidgetProfileImageModel model;
+        QCOMPARE(model.imageUrl(), QUrl(QStringLiteral("http://127.0.0.1:1/anna.png")));
+        QVERIFY(model.placeholderTint().isValid());
+        context.order->client->imageUrl.clear();
+        di<ServiceAppContext>().setContext(context);
+        model.rebuild();
+        QVERIFY(model.imageUrl().isEmpty());
+    }
+
+    void payment_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("hasClient");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("points");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("pointsLine");
+        QTest::addColumn<double>("gapTitle");
+        QTest::addColumn<double>("gapMessage");
+
+        QTest::newRow("at payment")
+            << "New"
+            << "OrderPayScreen" << true << "Анна" << qint64(5) << "ОПЛАТА ЗАКАЗА"
+            << "Пожалуйста, оплатите заказ"
+            << "" << 10.0 << 40.0;
+        QTest::newRow("paid, 1 point") << "Closed"
+                                       << "" << true << "Анна" << qint64(1) << "ЗАКАЗ ОПЛАЧЕН"
+                                       << "Анна, вам начислено"
+                                       << "+1 балл" << 18.0 << 26.0;
+        QTest::newRow("paid, 2 points") << "Closed"
+                                        << "" << true << "Анна" << qint64(2) << "ЗАКАЗ ОПЛАЧЕН"
+                                        << "Анна, вам начислено"
+                                        << "+2 балла" << 18.0 << 26.0;
+        QTest::newRow("paid, 25 points") << "Closed"
+                                         << "" << true << "Анна" << qint64(25) << "ЗАКАЗ ОПЛАЧЕН"
+                                         << "Анна, вам начислено"
+                                         << "+25 баллов" << 18.0 << 26.0;
+        QTest::newRow("paid, 0 points") << "Closed"
+                                        << "" << true << "Анна" << qint64(0) << "ЗАКАЗ ОПЛАЧЕН"
+                                        << "Анна, вам начислено"
+                                        << "" << 10.0 << 40.0;
+        QTest::newRow("paid, no client") << "Closed"
+                                         << "" << false << "" << qint64(40) << "ЗАКАЗ ОПЛАЧЕН"
+                                         << "Спасибо за заказ!"
+                                         << "" << 10.0 << 40.0;
+        QTest::newRow("paid, client without a name")
+            << "Closed"
+            << "" << true << "" << qint64(10) << "ЗАКАЗ ОПЛАЧЕН"
+            << "Спасибо за заказ!"
+            << "+10 баллов" << 18.0 << 26.0;
+        QTest::newRow("paid, negative points")
+            << "Closed"
+            << "" << true << "Анна" << qint64(-3) << "ЗАКАЗ ОПЛАЧЕН"
+            << "Анна, вам начислено"
+            << "" << 10.0 << 40.0;
+        QTest::newRow("paid, huge points")
+            << "Closed"
+            << "" << true << "Анна" << std::numeric_limits<qint64>::max() << "ЗАКАЗ ОПЛАЧЕН"
+            << "Анна, вам начислено"
+            << "+9223372036854775807 баллов" << 18.0 << 26.0;
+    }
+    void payment()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, screen);
+        QFETCH(bool, hasClient);
+        QFETCH(QString, name);
+        QFETCH(qint64, points);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QString, pointsLine);
+        QFETCH(double, gapTitle);
+        QFETCH(double, gapMessage);
+        AppTranslates::setUpperCaseSource([] { return true; });
+        const AppContext context = paymentContext(
+            status, hasClient ? std::optional<QString>(name) : std::nullopt, points, screen);
+        const DialogPaymentModel::Content content = DialogPaymentModel::compute(&context);
+        QCOMPARE(content.paid, status == QLatin1String("Closed"));
+        QCOMPARE(content.title, title);
+        QCOMPARE(content.message, message);
+        QCOMPARE(content.withPoints, !pointsLine.isEmpty());
+        if (content.withPoints)
+            QCOMPARE(content.pointsText + QLatin1Char(' ') + content.pointsWord, pointsLine);
+        QCOMPARE(content.gapAfterTitle, gapTitle);
+        QCOMPARE(content.gapAfterMessage, gapMessage);
+    }
+
+    void paymentWithoutOrder()
+    {
+        AppContext context;
+        context.currentIikoScreen = QStringLiteral("OrderPayScreen");
+        const DialogPaymentModel::Content content = DialogPaymentModel::compute(&context);
+        QVERIFY(!content.paid);
+        QVERIFY(!content.withPoints);
+        QCOMPARE(DialogPaymentModel::compute(nullptr).paid, false);
+    }
+
+    void paymentNameIsNotAFormat()
+    {
+        // A name with "%s" or "%1" in it is shown as it is, once.
+        const AppContext context
+            = paymentContext(QStringLiteral("Closed"), QStringLiteral("%s %1"), 3);
+        QCOMPARE(DialogPaymentModel::compute(&context).message,
+                 QStringLiteral("%s %1, вам начислено"));
+    }
+
+    void scrimPerVariant_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<int>("alpha");
+        QTest::newRow("basic") << "basic" << 102;
+        QTest::newRow("classic") << "classic" << 204;
+        QTest::newRow("modern") << "modern" << 102;
+    }
+    void scrimPerVariant()
+    {
+        QFETCH(QString, preset);
+        QFETCH(int, alpha);
+        setPreset(preset);
+        DialogPaymentModel model;
+        QCOMPARE(model.scrimColor().alpha(), alpha);
+        if (preset != QLatin1String("classic"))
+            QCOMPARE(model.scrimColor().rgb(), qRgb(0, 0, 0));
+        else
+            QCOMPARE(model.scrimColor().rgb(),
+                     di<PlumeDesign>().color(QStringLiteral("superdark")).rgb());
+    }
+
+    // Outside data at its limits reaches the screen without freezing or breaking it.
+    void panelsOnScreenWithBadInput()
+    {
+        AppTranslates::setUpperCaseSource([] { return true; });
+        AppContext context = clientContext(QString(300, QChar(u'Ж')), 1500, true,
+                                           QString(2000, QChar(u'ы')), 0, 0);
+        context.order->client->imageUrl = QStringLiteral("http://127.0.0.1:1/none.png");
+        Window window(QSize(1024, 768));
+        di<ServiceDisplayScale>().updateFromWindow(QSizeF(1024, 768), 1);
+        di<ServiceAppContext>().setContext(context);
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n"));
+        QQuickItem *client = window.find("widgetClient");
+        QVERIFY(client);
+        QTRY_VERIFY(client->isVisible());
+        QCOMPARE(client->height(), 208.0);
+        QQuickItem *name = window.find("clientName");
+        QVERIFY(name);
+        // One line, cut: the panel keeps its height and the name stays inside it.
+        QVERIFY(name->height() < client->height());
+        QVERIFY(name->mapToItem(client, QPointF(name->width(), 0)).x() <= client->width());
+
+        // The anonymous panel with control characters and broken UTF-8 in every text.
+        const QString garbage
+            = QString::fromUtf8("Копите\x01\x02 5%\xff\xfe\x00 вместе", 30) + QChar(0);
+        AppContext anonym = orderContext(1);
+        anonym.order->loyalty.anonymousGreetingText = garbage;
+        anonym.order->loyalty.anonymousLoyaltyText = garbage + QString(3000, QChar(u'9'));
+        anonym.order->loyalty.anonymousQrData = garbage;
+        di<ServiceAppContext>().setContext(anonym);
+        QTRY_VERIFY(window.find("widgetAnonym"));
+        QQuickItem *panel = window.find("widgetAnonym");
+        QTRY_VERIFY(panel->isVisible());
+        QCOMPARE(panel->height(), 208.0);
+        QQuickItem *qr = window.find("anonymQr");
+        QVERIFY(qr);
+        QVERIFY(!qr->property("isEmpty").toBool());
+        const QImage image = window.view()->grabWindow();
+        QCOMPARE(image.size(), QSize(1024, 768));
+    }
+
+    void paymentDialogOnScreen()
+    {
+        AppTranslates::setUpperCaseSource([] { return false; });
+        Window window(QSize(1024, 768));
+        di<ServiceDisplayScale>().updateFromWindow(QSizeF(1024, 768), 1);
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n"));
+        di<ServiceAppContext>().setContext(paymentContext(
+            QStringLiteral("New"), QStringLiteral("Анна"), 2, QStringLiteral("OrderPayScreen")));
+        QTRY_VERIFY(window.find("dialogPayment"));
+        QVERIFY(window.find("paymentProgress")->isVisible());
+        QVERIFY(!window.find("paymentDone")->isVisible());
+        QVERIFY(!window.find("paymentPoints")->isVisible());
+
+        di<ServiceAppContext>().setContext(
+            paymentContext(QStringLiteral("Closed"), QStringLiteral("Анна"), 2));
+        QTRY_VERIFY(window.find("paymentDone")->isVisible());
+        QCOMPARE(window.find("paymentTitle")->property("text").toString(),
+                 QStringLiteral("Заказ оплачен"));
+        QCOMPARE(window.find("paymentPointsValue")->property("text").toString(),
+                 QStringLiteral("+2"));
+        QVERIFY(window.find("paymentPoints")->isVisible());
+        QCOMPARE(window.find("paymentGapTitle")->height(), 18.0);
+        QCOMPARE(window.find("paymentGapMessage")->height(), 26.0);
+        QQuickItem *card = window.find("paymentCard");
+        QVERIFY(card->width() >= 350.0);
+        // Centred over both panels.
+        QVERIFY(qAbs(card->mapToScene(QPointF(card->width() / 2, 0)).x() - 512.0) <= 1.0);
+
+        // The terminal moves on: the dialog goes.
+        di<ServiceAppContext>().setContext(orderContext(1));
+        QTRY_VERIFY(!window.find("dialogPayment"));
+    }
+};
+
+GS_TEST_MAIN(TestGuestPanels)
+#include "tst_GuestPanels.moc"
