@@ -16,6 +16,7 @@
 #include "ServiceDisplayScale.h"
 #include "ServiceLogSender.h"
 #include "ServicePayloads.h"
+#include "ServicePlumeDebug.h"
 #include "ServicePlumeDesign.h"
 #include "ServiceTerminals.h"
 #include "ToolsEventBus.h"
@@ -131,6 +132,8 @@ HomeViewModel::HomeViewModel(QObject *parent)
     // scale listener, then the design and context subscriptions.
     if (registered<ServiceLogSender>())
         di<ServiceLogSender>().init();
+    if (registered<ServicePlumeDebug>())
+        di<ServicePlumeDebug>().setDebugEnabled(false);
     if (registered<ServiceDisplayScale>()) {
         m_scaleListener = di<ServiceDisplayScale>().addListener([this] { rebuild(); });
     }

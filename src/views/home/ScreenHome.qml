@@ -1,6 +1,7 @@
 import QtQuick
 import GuestScreen.Widgets
 import GuestScreen.Order
+import GuestScreen.Debug
 import GuestScreen.Home
 
 // The guest's home screen: the idle view, or the order layout (client or anonymous panel
@@ -122,6 +123,13 @@ Item {
         }
     }
 
+    // The debug icon over the whole screen, with this screen's data.
+    DebugOverlay {
+        anchors.fill: parent
+        z: 20
+        payloadGetter: screen.onDebugTap
+    }
+
     // Places of the views that come with later work.
     Item {
         id: connectDialogPlace
@@ -146,7 +154,7 @@ Item {
         id: debugScreenPlace
         objectName: "screenDebug"
         function requested() {
-            console.info("ScreenDebug is not available yet")
+            PlumeDebug.openDebugScreen()
         }
     }
 }
