@@ -20,6 +20,9 @@ TextEdit {
         for (let i = 0; i < highlights.length; ++i) {
             const start = highlights[i][0]
             const end = Math.min(start + highlights[i][1], length)
+            // The marks may arrive before the text they belong to.
+            if (start >= end)
+                continue
             let lineStart = positionToRectangle(start)
             let lineEnd = lineStart
             for (let p = start + 1; p <= end; ++p) {

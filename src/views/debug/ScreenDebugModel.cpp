@@ -74,7 +74,7 @@ QString ScreenDebugModel::selectedPreset() const
 QString ScreenDebugModel::currentTheme() const
 {
     const auto &theme = di<ServicePlumeDesign>().designConfig().colorTheme;
-    return theme ? *theme : QStringLiteral("null");
+    return theme ? ColorThemes::name(*theme) : QStringLiteral("null");
 }
 
 QString ScreenDebugModel::selectedTheme() const
