@@ -4,6 +4,7 @@
 #include "Log.h"
 #include "Registry.h"
 #include "SecretStore.h"
+#include "ServiceAuth.h"
 #include "ServicePlumeBuildConfig.h"
 #include "ServicePlumeDebug.h"
 #include "ServicePlumeDesign.h"
@@ -19,12 +20,6 @@ namespace {
 ScreenDebugModel::CloseAction &debugCloseAction()
 {
     static ScreenDebugModel::CloseAction action;
-    return action;
-}
-
-std::function<void()> &debugResetAction()
-{
-    static std::function<void()> action;
     return action;
 }
 
@@ -52,11 +47,6 @@ ScreenDebugModel::ScreenDebugModel(QObject *parent)
 void ScreenDebugModel::setCloseAction(CloseAction action)
 {
     debugCloseAction() = std::move(action);
-}
-
-void ScreenDebugModel::setResetAction(std::function<void()> action)
-{
-    debugResetAction() = std::move(action);
 }
 
 QString ScreenDebugModel::currentPreset() const
@@ -248,6 +238,6 @@ void ScreenDebugModel::useBuiltInConfig()
 
 void ScreenDebugModel::reset()
 {
-    if (debugResetAction())
-        debugResetAction()();
+    if (Registry::instance().isRegistered<ServiceAuth>())
+        di<ServiceAuth>().clearApp();
 }

@@ -64,13 +64,11 @@ public:
     // "Использовать встроенный конфиг": forget the source, start the configuration again and
     // close the program.
     Q_INVOKABLE void useBuiltInConfig();
-    // "Сбросить": clears the stored authorisation and payload.
+    // "Сбросить": clears the stored authorisation and the plug-in payload.
     Q_INVOKABLE void reset();
 
     // What closes the program (tests replace it).
     static void setCloseAction(CloseAction action);
-    // What "Сбросить" runs (the application installs the authorisation reset).
-    static void setResetAction(std::function<void()> action);
 
 signals:
     void changed();

@@ -1,11 +1,14 @@
 #include "DebugTestEnv.h"
+#include "FakeHttpServer.h"
 #include "GsQmlPlugins.h"
 #include "LimitedFileOutput.h"
 #include "Log.h"
 #include "ScreenDebugModel.h"
 #include "ScreenLogsModel.h"
+#include "ServicePlumeBuildConfig.h"
 #include "ServicePlumeDesign.h"
 #include "TestMain.h"
+#include "ToolsFlushbar.h"
 #include "ToolsStorage.h"
 #include "WidgetToolsFigmaModel.h"
 
@@ -205,6 +208,29 @@ private slots:
         QTRY_COMPARE(colorOf(QStringLiteral("modern")), QColor(Qt::red));
         QVERIFY(colorOf(QStringLiteral("Default")) != QColor(Qt::red));
         QCOMPARE(di<ServicePlumeDesign>().preset().value_or(QString()), QStringLiteral("modern"));
+    }
+
+    void failedConfigLoadKeepsTheSecretOutOfTheLog()
+    {
+        const QString secret = QStringLiteral("Api-Key secret-value-42");
+        ScreenDebugModel model;
+        QSignalSpy failed(&model, &ScreenDebugModel::configFailed);
+        QSignalSpy toasts(&di<ToolsFlushbar>(), &ToolsFlushbar::shown);
+        model.loadConfig(
+            QStringLiteral("https://127.0.0.1:%1/config").arg(FakeHttpServer::unusedPort()),
+            secret);
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(toasts.count(), 1);
+        QCOMPARE(toasts.first().first().toString(),
+                 QStringLiteral("Не удалось обновить build config. Ошибка в логах"));
+        QVERIFY(!ServicePlumeBuildConfig::debugConfigLoaded());
+        bool logged = false;
+        for (const OutputEvent &event : di<LimitedConsoleOutput>().getCash()) {
+            const QString line = event.lines.join(QString());
+            QVERIFY2(!line.contains(QStringLiteral("secret-value-42")), qPrintable(line));
+            logged = logged || line.contains(QStringLiteral("Failed update build config"));
+        }
+        QVERIFY(logged);
     }
 
     void logViewerShowsOnlyWhatIsOnScreen()
