@@ -101,13 +101,16 @@ private slots:
         HomeTestEnv::setPreset(QStringLiteral("modern"), QStringLiteral("dark"));
         di<ServiceAppContext>().setContext(HomeTestEnv::orderContext(2));
         di<ServiceDisplayScale>().updateFromWindow(QSizeF(1024, 768), 1);
+        DebugTestEnv::unlockDebug();
         QmlTestWindow window;
         QVERIFY(window.load(DebugTestEnv::stackQml("import GuestScreen.Home\n", "ScreenHome {}")));
         DebugTestEnv::registerNavigator(window);
-        // The home screen turns debugging off as it starts; a technician's build turns it on.
-        DebugTestEnv::unlockDebug();
+        // The home screen turns debugging off as it starts.
         QQuickItem *icon = window.find<QQuickItem>(QStringLiteral("debugOverlayIcon"));
-        QVERIFY(icon && icon->isVisible());
+        QVERIFY(icon && !icon->isVisible());
+        QVERIFY(!di<ServicePlumeDebug>().isDebugEnabled());
+        di<ServicePlumeDebug>().setDebugEnabled(true);
+        QVERIFY(icon->isVisible());
         grabAndSave(window, QStringLiteral("home-with-debug-icon"));
         window.click(icon);
         QQuickItem *screen = nullptr;
