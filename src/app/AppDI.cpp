@@ -21,10 +21,12 @@
 #include "ServiceLogSender.h"
 #include "ServicePlumeBaseUrl.h"
 #include "ServicePlumeBuildConfig.h"
+#include "ServicePlumeDebug.h"
 #include "ServicePlumeDesign.h"
 #include "ServiceRabbit.h"
 #include "ServiceTerminals.h"
 #include "SupportDI.h"
+#include "ToolsFigma.h"
 #include "ToolsFlushbar.h"
 #include "ToolsMapperDecimal.h"
 #include "ToolsProgressIndicator.h"
@@ -64,6 +66,15 @@ ServiceLogSender::Endpoint logEndpoint()
              settings.value(QStringLiteral("loki/user")),
              settings.value(QStringLiteral("loki/password")) };
 }
+// The debug screen needs the settings PIN; the home screen installs the PIN dialog. Before
+// that, the screen opens only where no PIN is set at all.
+void debugScreenPinCheck(std::function<void(bool)> confirmed)
+{
+    const QString pin = Registry::instance().isRegistered<ServiceTerminals>()
+        ? di<ServiceTerminals>().getSettingsPin()
+        : QString();
+    confirmed(pin.isEmpty());
+}
 } // namespace
 
 void setupDI()
@@ -84,6 +95,7 @@ void setupDI()
     r.registerLazySingleton<ToolsFlushbar>([] { return std::make_unique<ToolsFlushbar>(); });
     r.registerLazySingleton<ToolsProgressIndicator>(
         [] { return std::make_unique<ToolsProgressIndicator>(); });
+    r.registerLazySingleton<ToolsFigma>([] { return std::make_unique<ToolsFigma>(); });
     r.registerLazySingleton<SecretStore>([] { return std::make_unique<SecretStore>(); });
     r.registerLazySingleton<SentryClient>([] { return std::make_unique<SentryClient>(); });
     r.registerLazySingleton<ErrorReporter>([] { return std::make_unique<SentryErrorReporter>(); });
@@ -102,6 +114,12 @@ void setupDI()
                 : 1.0;
         });
         return design;
+    });
+    // Created with its start-up lock set: no debug icon until start-up has finished.
+    r.registerLazySingleton<ServicePlumeDebug>([] {
+        auto debug = std::make_unique<ServicePlumeDebug>();
+        debug->setPinCheck(debugScreenPinCheck);
+        return debug;
     });
     r.registerLazySingleton<ServicePlumeBaseUrl>(
         [] { return std::make_unique<ServicePlumeBaseUrl>(); });

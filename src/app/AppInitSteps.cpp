@@ -2,6 +2,7 @@
 
 #include "AppDI.h"
 #include "AppErrorHooks.h"
+#include "AppSettings.h"
 #include "AppSupport.h"
 #include "AppTranslates.h"
 #include "Log.h"
@@ -14,8 +15,10 @@
 #include "ServiceDevice.h"
 #include "ServicePayloads.h"
 #include "ServicePlumeBuildConfig.h"
+#include "ServicePlumeDebug.h"
 #include "ServiceTerminals.h"
 #include "ToolsDevice.h"
+#include "ToolsFigma.h"
 #include "Translate.h"
 
 #include <QTimer>
@@ -76,6 +79,13 @@ std::vector<AppInitSteps::Step> AppInitSteps::steps()
           [](Done done) {
               di<ServiceAssets>().init(done);
           } },
+        { 15, QStringLiteral("design overlay tool"),
+          [](Done done) {
+              const AppSettings &settings = di<AppSettings>();
+              di<ToolsFigma>().init(settings.value(QStringLiteral("figma/token")),
+                                    settings.value(QStringLiteral("figma/host")));
+              done();
+          } },
         { 16, QStringLiteral("access token"),
           [](Done done) {
               di<ServiceAuth>().init(done);
@@ -104,6 +114,12 @@ std::vector<AppInitSteps::Step> AppInitSteps::steps()
         { 21, QStringLiteral("connection health"),
           [](Done done) {
               di<ServiceConnectionHealth>().init();
+              done();
+          } },
+        { 22, QStringLiteral("debug settings"),
+          [](Done done) {
+              di<ServicePlumeDebug>().setDebugEnabled(true);
+              di<ServicePlumeDebug>().clearStartupLock();
               done();
           } },
         { 23, QStringLiteral("device tools"),

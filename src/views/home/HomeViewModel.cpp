@@ -17,6 +17,7 @@
 #include "ServiceDisplayScale.h"
 #include "ServiceLogSender.h"
 #include "ServicePayloads.h"
+#include "ServicePlumeDebug.h"
 #include "ServicePlumeDesign.h"
 #include "ServiceTerminals.h"
 #include "ToolsEventBus.h"
@@ -133,6 +134,12 @@ HomeViewModel::HomeViewModel(QObject *parent)
     m_serviceButtonsTimer.setInterval(kServiceButtonsMs);
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &HomeViewModel::checkConfig);
+    // The debug screen asks for the settings PIN through the service dialogs.
+    if (Registry::instance().isRegistered<ServicePlumeDebug>()) {
+        di<ServicePlumeDebug>().setPinCheck([](std::function<void(bool)> confirmed) {
+            ServiceDialogs::instance().requirePin([confirmed] { confirmed(true); });
+        });
+    }
     connect(&m_serviceButtonsTimer, &QTimer::timeout, this, [this] {
         if (!m_showServiceButtons)
             return;
@@ -145,6 +152,8 @@ HomeViewModel::HomeViewModel(QObject *parent)
     // scale listener, then the design and context subscriptions.
     if (registered<ServiceLogSender>())
         di<ServiceLogSender>().init();
+    if (registered<ServicePlumeDebug>())
+        di<ServicePlumeDebug>().setDebugEnabled(false);
     if (registered<ServiceDisplayScale>()) {
         m_scaleListener = di<ServiceDisplayScale>().addListener([this] { rebuild(); });
     }

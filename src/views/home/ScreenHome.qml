@@ -2,6 +2,7 @@ import QtQuick
 import GuestScreen.Widgets
 import GuestScreen.Order
 import GuestScreen.Service
+import GuestScreen.Debug
 import GuestScreen.Home
 
 // The guest's home screen: the idle view, or the order layout (client or anonymous panel
@@ -145,12 +146,20 @@ Item {
         }
     }
 
+    // The debug icon over the whole screen, with this screen's data.
+    DebugOverlay {
+        anchors.fill: parent
+        z: 20
+        payloadGetter: screen.onDebugTap
+    }
+
     // Places of the views that come with later work.
     Item {
         id: debugScreenPlace
         objectName: "screenDebug"
+        // The title bar's debug button has already asked for the PIN.
         function requested() {
-            console.info("ScreenDebug is not available yet")
+            PlumeDebug.showDebugScreen()
         }
     }
 }

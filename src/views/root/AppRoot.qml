@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import GuestScreen.Widgets
 import GuestScreen.Home
+import GuestScreen.Debug
 
 // The root window. Bottom to top: the page navigator whose first page is the home screen,
 // the modal dialog routes, the toast, and the progress overlay above everything.
@@ -13,11 +14,18 @@ ApplicationWindow {
     flags: Qt.Window | Qt.FramelessWindowHint
     color: home.backgroundColor
 
+    // The design overlay tool wraps the navigator and the toast.
+    WidgetToolsFigma {
+        id: figmaTools
+        anchors.fill: parent
+    }
+
     // The root navigator (ToolsNavigator): pages and, above them, dialog routes. Popping
     // closes the top dialog first, as a route on the same navigator would.
     Item {
         id: navigator
         objectName: "navigator"
+        parent: figmaTools.appHolder
         anchors.fill: parent
 
         readonly property int depth: pages.depth + dialogLayer.depth
@@ -120,6 +128,7 @@ ApplicationWindow {
 
     WidgetToast {
         id: toast
+        parent: figmaTools.appHolder
     }
 
     WidgetProgressOverlay {

@@ -7,3 +7,5 @@ gs_add_test(tst_ServicePlumeDesign SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_Service
 gs_add_test(tst_ServicePlumeBuildConfig
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ServicePlumeBuildConfig.cpp
     LIBS gs_app_plume Qt6::HttpServer)
+gs_add_test(tst_ServicePlumeDebug SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ServicePlumeDebug.cpp
+    LIBS gs_app_plume)

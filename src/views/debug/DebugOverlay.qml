@@ -1,0 +1,77 @@
+import QtQuick
+import GuestScreen.Widgets
+import GuestScreen.Debug
+
+// Wraps a view: the view itself and, while debugging is on, the beetle icon in its
+// bottom-right corner. A tap shows the view's debug data, a long press opens the debug screen
+// through the settings PIN, and a drag hides the icon for the life of this overlay.
+Item {
+    id: overlay
+    objectName: "debugOverlay"
+
+    default property alias content: holder.data
+    // Returns the view's debug data ({"title", "entries"}) or nothing.
+    property var payloadGetter: null
+    property bool enabled: PlumeDebug.debugEnabled
+    property bool hidden: false
+    readonly property bool iconShown: enabled && !hidden
+    property color iconBackground: PlumeDesign.pick(Qt.rgba(0, 0, 0, 0.12), Qt.rgba(1, 1, 1, 0.12), Qt.rgba(1, 1, 1, 0.12))
+    property color iconColor: PlumeDesign.pick("black", "white", "white")
+
+    signal longPressed
+
+    function tap() {
+        const payload = overlay.payloadGetter ? overlay.payloadGetter() : null
+        if (payload)
+            PlumeDebug.openDebugData(payload)
+    }
+
+    function longPress() {
+        overlay.longPressed()
+        PlumeDebug.openDebugScreen()
+    }
+
+    Item {
+        id: holder
+        anchors.fill: parent
+    }
+
+    // After the frame: bring the log file output in line with the stored choice.
+    WidgetAfterFrame {
+        id: afterFrame
+        window: overlay.Window.window
+        onPassed: PlumeDebug.applyLogFileSetting()
+    }
+    Component.onCompleted: afterFrame.schedule()
+
+    Rectangle {
+        id: icon
+        objectName: "debugOverlayIcon"
+        visible: overlay.iconShown
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.rightMargin: 4
+        anchors.bottomMargin: 4
+        width: 32 + 8
+        height: 32 + 8
+        radius: width / 2
+        color: overlay.iconBackground
+        opacity: 0.6
+        z: 1000
+
+        DebugIcon {
+            anchors.centerIn: parent
+            size: 32
+            color: overlay.iconColor
+        }
+
+        TapHandler {
+            onTapped: overlay.tap()
+            onLongPressed: overlay.longPress()
+        }
+        DragHandler {
+            target: null
+            onActiveChanged: if (active) overlay.hidden = true
+        }
+    }
+}

@@ -1,0 +1,381 @@
+#include "DebugTestEnv.h"
+#include "FakeHttpServer.h"
+#include "GsQmlPlugins.h"
+#include "LimitedFileOutput.h"
+#include "Log.h"
+#include "ScreenDebugModel.h"
+#include "ScreenLogsModel.h"
+#include "ServicePlumeBuildConfig.h"
+#include "ServicePlumeDesign.h"
+#include "TestMain.h"
+#include "ToolsFlushbar.h"
+#include "ToolsStorage.h"
+#include "WidgetToolsFigmaModel.h"
+
+#include <QFile>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+const QByteArray kOverlays = R"(import QtQuick
+import GuestScreen.Debug
+Item {
+    property int longPresses: 0
+    DebugOverlay {
+        objectName: "overlayNone"
+        x: 0; y: 0; width: 300; height: 300
+        payloadGetter: function() { return null }
+    }
+    DebugOverlay {
+        objectName: "overlayData"
+        x: 400; y: 0; width: 300; height: 300
+        payloadGetter: function() {
+            return { title: "ViewState", entries: [{ key: "terminalId", value: "T-1" }] }
+        }
+    }
+}
+)";
+
+QQuickItem *iconOf(QmlTestWindow &window, const QString &overlay)
+{
+    for (QQuickItem *icon : window.findAll<QQuickItem>(QStringLiteral("debugOverlayIcon")))
+        if (icon->parentItem() && icon->parentItem()->objectName() == overlay)
+            return icon;
+    return nullptr;
+}
+
+int pageDepth(QmlTestWindow &window)
+{
+    return window.find<QQuickItem>(QStringLiteral("navigator"))->property("depth").toInt();
+}
+} // namespace
+
+class TestDebugViews : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QFile::remove(LimitedFileOutput::defaultFilePath());
+        QFile::remove(ToolsStorage::defaultFilePath());
+        DebugTestEnv::setUp();
+    }
+
+    void cleanup()
+    {
+        ScreenDebugModel::setCloseAction({});
+        DebugTestEnv::tearDown();
+    }
+
+    void noIconWhileStartupLocked()
+    {
+        di<ToolsStorage>().putBool(ServicePlumeDebug::kKeyDebugEnabled, true);
+        QmlTestWindow window;
+        QVERIFY(window.load(kOverlays));
+        QVERIFY(!iconOf(window, "overlayNone")->isVisible());
+        DebugTestEnv::unlockDebug();
+        QVERIFY(iconOf(window, "overlayNone")->isVisible());
+        di<ServicePlumeDebug>().setDebugEnabled(false);
+        QVERIFY(!iconOf(window, "overlayNone")->isVisible());
+    }
+
+    void dragHidesOnlyThatIcon()
+    {
+        DebugTestEnv::unlockDebug();
+        QmlTestWindow window;
+        QVERIFY(window.load(kOverlays));
+        QQuickItem *icon = iconOf(window, "overlayData");
+        QVERIFY(icon->isVisible());
+        const QPoint start = icon->mapToScene(QPointF(20, 20)).toPoint();
+        QTest::mousePress(window.view(), Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 6; ++step)
+            QTest::mouseMove(window.view(), start - QPoint(step * 10, step * 10), 10);
+        QTest::mouseRelease(window.view(), Qt::LeftButton, {}, start - QPoint(60, 60));
+        QTRY_VERIFY(!icon->isVisible());
+        QVERIFY(iconOf(window, "overlayNone")->isVisible());
+        // A new overlay shows it again.
+        QmlTestWindow again;
+        QVERIFY(again.load(kOverlays));
+        QVERIFY(iconOf(again, "overlayData")->isVisible());
+    }
+
+    void tapOpensTheDataOnlyWithAPayload()
+    {
+        DebugTestEnv::unlockDebug();
+        QmlTestWindow window;
+        QVERIFY(window.load(DebugTestEnv::stackQml(
+            "import GuestScreen.Debug\n",
+            QByteArray(kOverlays).replace("import QtQuick\nimport GuestScreen.Debug\n", ""))));
+        DebugTestEnv::registerNavigator(window);
+        // The overlay without data pushes nothing: after the second tap only one page is up.
+        window.click(iconOf(window, "overlayNone"));
+        window.click(iconOf(window, "overlayData"));
+        QTRY_VERIFY(pageDepth(window) > 1);
+        QCOMPARE(pageDepth(window), 2);
+        QQuickItem *screen = window.find<QQuickItem>(QStringLiteral("screenDebugData"));
+        QVERIFY(screen);
+        QTRY_COMPARE(
+            window.find<QQuickItem>(QStringLiteral("debugDataTitle"))->property("text").toString(),
+            QStringLiteral("ViewState"));
+    }
+
+    void longPressGoesThroughThePin_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("refused") << false;
+        QTest::newRow("confirmed") << true;
+    }
+
+    void longPressGoesThroughThePin()
+    {
+        QFETCH(bool, confirmed);
+        DebugTestEnv::unlockDebug();
+        int asked = 0;
+        di<ServicePlumeDebug>().setPinCheck([&asked, confirmed](std::function<void(bool)> done) {
+            ++asked;
+            done(confirmed);
+        });
+        int opened = 0;
+        di<ServicePlumeDebug>().setScreenOpener([&opened] { ++opened; });
+        QmlTestWindow window;
+        QVERIFY(window.load(kOverlays));
+        const QPoint at = iconOf(window, "overlayData")->mapToScene(QPointF(20, 20)).toPoint();
+        QTest::mousePress(window.view(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(asked, 1);
+        QTest::mouseRelease(window.view(), Qt::LeftButton, {}, at);
+        QCOMPARE(opened, confirmed ? 1 : 0);
+    }
+
+    void overlayWritesTheLogFileWhenSwitchedOn()
+    {
+        di<ToolsStorage>().putBool(ServicePlumeDebug::kKeyCachedLogsInFile, true);
+        QVERIFY(!LoggerSetup::isFileOutputRegistered());
+        QmlTestWindow window;
+        QVERIFY(window.load(kOverlays));
+        QTRY_VERIFY(LoggerSetup::isFileOutputRegistered());
+        logI(QStringLiteral("line for the file"));
+        QFile file(LimitedFileOutput::defaultFilePath());
+        QTRY_VERIFY(file.exists());
+        QTRY_VERIFY([&file] {
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            const bool found = file.readAll().contains("line for the file");
+            file.close();
+            return found;
+        }());
+    }
+
+    void defaultConfigHidesLoadControls_data()
+    {
+        QTest::addColumn<bool>("useDefault");
+        QTest::newRow("switch on") << true;
+        QTest::newRow("switch off") << false;
+    }
+
+    void defaultConfigHidesLoadControls()
+    {
+        QFETCH(bool, useDefault);
+        HomeTestEnv::setPreset(QStringLiteral("classic"));
+        QmlTestWindow window(QSize(1024, 1400));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Debug\nScreenDebug {}\n"));
+        auto *model = window.root()->property("debugModel").value<ScreenDebugModel *>();
+        QVERIFY(model);
+        model->setUseDefaultConfig(useDefault);
+        QCOMPARE(window.find(QStringLiteral("debugLoadControls"))->isVisible(), !useDefault);
+        QCOMPARE(window.find(QStringLiteral("debugUseDefaultConfig"))->property("checked").toBool(),
+                 useDefault);
+        QCOMPARE(di<ServicePlumeDebug>().isUseDefaultConfig(), useDefault);
+    }
+
+    void defaultChoiceHighlightedWithoutOverride()
+    {
+        HomeTestEnv::setPreset(QStringLiteral("classic"), QStringLiteral("dark"));
+        QmlTestWindow window(QSize(1024, 1400));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Debug\nScreenDebug {}\n"));
+        const auto colorOf = [&window](const QString &choice) {
+            return window.findAll<QQuickItem>(QStringLiteral("debugChoice_") + choice)
+                .first()
+                ->property("color")
+                .value<QColor>();
+        };
+        QCOMPARE(window.find(QStringLiteral("debugCurrentPreset"))->property("text").toString(),
+                 QStringLiteral("Current preset: classic"));
+        QCOMPARE(colorOf(QStringLiteral("Default")), QColor(Qt::red));
+        QVERIFY(colorOf(QStringLiteral("classic")) != QColor(Qt::red));
+        window.click(window.findAll<QQuickItem>(QStringLiteral("debugChoice_modern")).first());
+        QTRY_COMPARE(colorOf(QStringLiteral("modern")), QColor(Qt::red));
+        QVERIFY(colorOf(QStringLiteral("Default")) != QColor(Qt::red));
+        QCOMPARE(di<ServicePlumeDesign>().preset().value_or(QString()), QStringLiteral("modern"));
+    }
+
+    void failedConfigLoadKeepsTheSecretOutOfTheLog()
+    {
+        const QString secret = QStringLiteral("Api-Key secret-value-42");
+        ScreenDebugModel model;
+        QSignalSpy failed(&model, &ScreenDebugModel::configFailed);
+        QSignalSpy toasts(&di<ToolsFlushbar>(), &ToolsFlushbar::shown);
+        model.loadConfig(
+            QStringLiteral("https://127.0.0.1:%1/config").arg(FakeHttpServer::unusedPort()),
+            secret);
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(toasts.count(), 1);
+        QCOMPARE(toasts.first().first().toString(),
+                 QStringLiteral("Не удалось обновить build config. Ошибка в логах"));
+        QVERIFY(!ServicePlumeBuildConfig::debugConfigLoaded());
+        bool logged = false;
+        for (const OutputEvent &event : di<LimitedConsoleOutput>().getCash()) {
+            const QString line = event.lines.join(QString());
+            QVERIFY2(!line.contains(QStringLiteral("secret-value-42")), qPrintable(line));
+            logged = logged || line.contains(QStringLiteral("Failed update build config"));
+        }
+        QVERIFY(logged);
+    }
+
+    void logViewerShowsOnlyWhatIsOnScreen()
+    {
+        // A full buffer and a log file of about 5 MB from an earlier session.
+        QStringList buffer;
+        for (int i = 0; i < 1000; ++i)
+            buffer << QStringLiteral("2024-05-01 11:00:00.123456 [I] [New.line] %1").arg(i);
+        QStringList file;
+        const QString filler(60, QLatin1Char('x'));
+        for (int i = 0; i < 50000; ++i)
+            file << QStringLiteral("2024-05-01 10:00:00.123456 [I] [Old.line] number %1 %2")
+                        .arg(i)
+                        .arg(filler);
+        QmlTestWindow window;
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Debug\nScreenLogs { filters: "
+                            "[\"Request\", \"ToolsStorage\", \"\"] }\n"));
+        auto *model = window.root()->property("logsModel").value<ScreenLogsModel *>();
+        QVERIFY(model);
+        model->loadLines(buffer, file, 500);
+        // "Request" is included at start; a tap makes it neutral and every line shows.
+        model->tapChip(0);
+        QCOMPARE(model->shownCount(), 1000 + 50000 + 2);
+        QCOMPARE(model->shownCount(), model->totalCount());
+        QTRY_VERIFY(!window.findAll<QQuickItem>(QStringLiteral("logsLineText")).isEmpty());
+        const int drawn = window.findAll<QQuickItem>(QStringLiteral("logsLineText")).size();
+        QVERIFY2(drawn < 100, qPrintable(QString::number(drawn)));
+        model->setSearch(QStringLiteral("NUMBER 4999 "));
+        QCOMPARE(model->shownCount(), 1);
+    }
+
+    void logViewerReadsTheFileInTheBackground()
+    {
+        {
+            QFile file(LimitedFileOutput::defaultFilePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("2024-05-01 10:00:00.123456 [W] [Old.line] from yesterday\n");
+        }
+        LoggerSetup::updateLogger(true);
+        QTRY_VERIFY(LoggerSetup::isFileOutputRegistered());
+        ScreenLogsModel model;
+        model.setFilters({ QStringLiteral("Request") });
+        QSignalSpy loaded(&model, &ScreenLogsModel::loaded);
+        model.load();
+        QVERIFY(model.isLoading());
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(!model.isLoading());
+        bool heading = false;
+        bool oldLine = false;
+        for (const LogItem &item : model.items()) {
+            heading = heading || item.displayText.startsWith(QStringLiteral("Old session logs"));
+            oldLine
+                = oldLine || (item.isOldSession && item.displayText == "[Old.line] from yesterday");
+        }
+        QVERIFY(heading);
+        QVERIFY(oldLine);
+        QCOMPARE(model.chipStates(), QStringList { QStringLiteral("included") });
+    }
+
+    void logViewerChipsAndSearch()
+    {
+        ScreenLogsModel model;
+        model.setFilters({ QStringLiteral("Request"), QStringLiteral("ToolsStorage"), QString() });
+        const QString stamp = QStringLiteral("2024-05-01 10:00:00.123456 [I] ");
+        model.loadLines({ stamp + "ToolsStorage getBool[a]",
+                          stamp + "Request <= [GET http://h/x] code[200] headers[{a: b}] data[{}]",
+                          stamp + "[Foo.bar] " + QString(250, QLatin1Char('y')) + "needle" },
+                        { stamp + "[Old.one] request from yesterday" }, 500);
+        // Newest first, the file's heading and lines, then the closing heading.
+        QCOMPARE(model.totalCount(), 6);
+        QCOMPARE(model.items().at(1).url, QStringLiteral("<= GET http://h/x"));
+        QVERIFY(model.items().at(3).displayText.startsWith(QStringLiteral("Old session logs")));
+        QVERIFY(model.items().at(4).isOldSession);
+        QVERIFY(
+            model.items().at(5).displayText.startsWith(QStringLiteral("Logs End\nLines count[5]")));
+        model.longPressChip(1);
+        QCOMPARE(model.chipStates(), (QStringList { "neutral", "excluded", "neutral" }));
+        QCOMPARE(model.shownCount(), 5);
+        model.tapChip(0);
+        QCOMPARE(model.chipStates(), (QStringList { "included", "excluded", "neutral" }));
+        QCOMPARE(model.shownCount(), 2);
+        model.tapChip(0);
+        model.tapChip(1);
+        // Beyond the first 200 characters: kept, nothing marked.
+        model.setSearch(QStringLiteral("NEEDLE"));
+        QCOMPARE(model.shownCount(), 1);
+        const QModelIndex row = model.index(0);
+        QVERIFY(model.data(row, ScreenLogsModel::HighlightsRole).toList().isEmpty());
+        model.toggle(0);
+        QCOMPARE(model.data(row, ScreenLogsModel::HighlightsRole).toList().size(), 1);
+    }
+
+    void figmaOffsetClamp_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("inside") << 120.5 << 120.5;
+        QTest::newRow("below") << -2500.0 << -2000.0;
+        QTest::newRow("above") << 4200.0 << 4000.0;
+    }
+
+    void figmaOffsetClamp()
+    {
+        QFETCH(double, value);
+        QFETCH(double, expected);
+        WidgetToolsFigmaModel model;
+        model.setTopOffset(value);
+        QCOMPARE(model.topOffset(), expected);
+        // The buttons stop at the limits too.
+        model.setTopOffset(expected);
+        model.pressStart(expected >= 4000 ? 1 : -1);
+        model.onPressTimer();
+        for (int i = 0; i < 10; ++i)
+            model.onRepeatTick();
+        model.pressEnd();
+        if (expected <= -2000 || expected >= 4000)
+            QCOMPARE(model.topOffset(), expected);
+    }
+
+    void figmaPressAndHold()
+    {
+        WidgetToolsFigmaModel model;
+        // A short tap moves once by 0.1.
+        model.pressStart(1);
+        QVERIFY(model.pressTimer().isActive());
+        QCOMPARE(model.pressTimer().interval(), 500);
+        model.pressEnd();
+        QVERIFY(!model.pressTimer().isActive());
+        QCOMPARE(model.topOffset(), 0.1);
+        // Held for 1.5 s: after 500 ms, a 0.2 step every 15 ms for the remaining second.
+        model.pressStart(1);
+        model.onPressTimer();
+        QVERIFY(model.repeatTimer().isActive());
+        QCOMPARE(model.repeatTimer().interval(), 15);
+        for (int elapsed = 15; elapsed <= 1000; elapsed += 15)
+            model.onRepeatTick();
+        model.pressEnd();
+        QVERIFY(!model.repeatTimer().isActive());
+        QVERIFY(qAbs(model.topOffset() - (0.1 + 66 * 0.2)) < 1e-6);
+        // "−" the same way down.
+        model.pressStart(-1);
+        model.pressEnd();
+        QVERIFY(qAbs(model.topOffset() - (66 * 0.2)) < 1e-6);
+    }
+};
+
+GS_TEST_MAIN(TestDebugViews)
+#include "tst_DebugViews.moc"
