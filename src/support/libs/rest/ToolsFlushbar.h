@@ -31,6 +31,8 @@ public:
     QString text() const { return m_text; }
     QColor color() const { return m_color; }
     int durationMs() const { return int(kDuration.count()); }
+    // Until the shown message closes by itself; -1 when none is shown.
+    int remainingMs() const { return m_timer.remainingTime(); }
 
 signals:
     void changed();

@@ -3,6 +3,7 @@
 #include "ToolsFlushbar.h"
 #include "ToolsProgressIndicator.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 class TestToolsProgressIndicator : public QObject
@@ -36,12 +37,17 @@ private slots:
     void hideWaitsTheDelay()
     {
         ToolsProgressIndicator indicator;
-        QCOMPARE(indicator.hideDelay(), std::chrono::milliseconds(100));
+        QSignalSpy shown(&indicator, &ToolsProgressIndicator::shownChanged);
         const QString key = indicator.show();
+        QElapsedTimer elapsed;
+        elapsed.start();
         indicator.hide(key);
-        QTest::qWait(50);
         QVERIFY(indicator.isShown());
         QTRY_VERIFY_WITH_TIMEOUT(!indicator.isShown(), 1000);
+        // Hidden by the timer the hide started: 100 ms later, not at once and not much later.
+        QVERIFY2(elapsed.elapsed() >= 100, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(elapsed.elapsed() < 600, qPrintable(QString::number(elapsed.elapsed())));
+        QCOMPARE(shown.count(), 2);
     }
 
     void hideOfUnknownKeyChangesNothing()
@@ -49,8 +55,12 @@ private slots:
         ToolsProgressIndicator indicator;
         indicator.show();
         indicator.hide(QStringLiteral("no-such-key"));
-        QTest::qWait(150);
-        QCOMPARE(indicator.entryCount(), 1);
+        // A second entry hidden afterwards goes after the delay: by then the unknown key's
+        // hide has done whatever it does.
+        indicator.hide(indicator.show());
+        QCOMPARE(indicator.entryCount(), 2);
+        QTRY_COMPARE(indicator.entryCount(), 1);
+        QVERIFY(indicator.isShown());
     }
 
     void backActionCancelsOldestWhenCancelable_data()
@@ -86,8 +96,11 @@ private slots:
     {
         ToolsFlushbar bar;
         QSignalSpy shown(&bar, &ToolsFlushbar::shown);
-        QCOMPARE(bar.durationMs(), 7000);
+        QCOMPARE(bar.remainingMs(), -1);
         bar.showError(QStringLiteral("Ошибка"));
+        // The message closes by itself 7 s later (a coarse timer may run up to 5% long).
+        QVERIFY2(bar.remainingMs() > 6000 && bar.remainingMs() <= 7350,
+                 qPrintable(QString::number(bar.remainingMs())));
         QVERIFY(bar.isVisible());
         QCOMPARE(bar.text(), QStringLiteral("Ошибка"));
         QCOMPARE(bar.color(), AppSupport::color_flushbar_error());
