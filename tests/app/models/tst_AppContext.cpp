@@ -535,11 +535,12 @@ void TestAppContext::badInput_data()
     QTest::newRow("deep objects beyond the parser's limit")
         << nested(5000, "{\"a\":", "}").replace(QByteArray("{\"a\":}"), QByteArray("{}"))
         << QString();
+    // Nesting within the reader's depth limit: the wrong type is named by its path.
     QTest::newRow("deep nesting where a text belongs")
-        << "{\"order\":{\"orderItems\":[{\"primary\":{\"name\":" + nested(500, "[", "]") + "}}]}}"
+        << "{\"order\":{\"orderItems\":[{\"primary\":{\"name\":" + nested(20, "[", "]") + "}}]}}"
         << "order.orderItems[0].primary.name";
     QTest::newRow("deep nesting where a decimal belongs") << "{\"order\":{\"discountAmount\":"
-            + nested(500, "{\"x\":", "}").replace("{\"x\":}", "{}") + "}}"
+            + nested(20, "{\"x\":", "}").replace("{\"x\":}", "{}") + "}}"
                                                           << "order.discountAmount";
     QTest::newRow("huge whole number")
         << QByteArray(R"({"order":{"loyalty":{"promotionsApplied":-1e19}}})")

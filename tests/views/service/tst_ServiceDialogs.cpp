@@ -338,7 +338,7 @@ private slots:
     {
         loadRoot();
         // The home screen opens it by itself, not cancelable, with the field ready to type.
-        WAIT_TOP(ServiceDialogs::kRouteConnect));
+        WAIT_TOP(ServiceDialogs::kRouteConnect);
         QVERIFY(!topDialog()->property("isCancelable").toBool());
         auto *input = inTop(QStringLiteral("fieldInput"));
         QVERIFY(input);
@@ -373,7 +373,7 @@ private slots:
         // The right code: the confirmation names the restaurant; Tab and Enter cancel it.
         type(kCode);
         key(Qt::Key_Return);
-        WAIT_TOP(DialogNavigator::kAlertName));
+        WAIT_TOP(DialogNavigator::kAlertName);
         QVERIFY(inTop(QStringLiteral("alertMessage"))
                     ->property("text")
                     .toString()
@@ -389,9 +389,9 @@ private slots:
 
         // Again, and Enter accepts: stored, connected, subscribed, replaced by the status.
         key(Qt::Key_Return);
-        WAIT_TOP(DialogNavigator::kAlertName));
+        WAIT_TOP(DialogNavigator::kAlertName);
         key(Qt::Key_Return);
-        WAIT_TOP(ServiceDialogs::kRouteStatus));
+        WAIT_TOP(ServiceDialogs::kRouteStatus);
         QTRY_COMPARE(dialogs().depth(), 1);
         QCOMPARE(m_connects, 1);
         QCOMPARE(m_subscribes, 1);
@@ -407,10 +407,10 @@ private slots:
     {
         m_connectFails = true;
         loadRoot();
-        WAIT_TOP(ServiceDialogs::kRouteConnect));
+        WAIT_TOP(ServiceDialogs::kRouteConnect);
         type(kCode);
         key(Qt::Key_Return);
-        WAIT_TOP(DialogNavigator::kAlertName));
+        WAIT_TOP(DialogNavigator::kAlertName);
         key(Qt::Key_Return);
         QTRY_COMPARE(m_connects, 1);
         QTRY_COMPARE(dialogs().names(), QStringList { ServiceDialogs::kRouteConnect });
@@ -424,10 +424,10 @@ private slots:
     {
         m_server->enqueue("GET", m_payloads->payloadPath(kCode), FakeReply::text("boom", 500));
         loadRoot();
-        WAIT_TOP(ServiceDialogs::kRouteConnect));
+        WAIT_TOP(ServiceDialogs::kRouteConnect);
         type(kCode);
         key(Qt::Key_Return);
-        WAIT_TOP(DialogNavigator::kAlertName));
+        WAIT_TOP(DialogNavigator::kAlertName);
         // The request framework's error alert, not the field's error.
         QVERIFY(!inTop(QStringLiteral("alertSecondaryButton")));
         auto *model = find<DialogConnectModel>();
@@ -443,7 +443,7 @@ private slots:
         m_homeOpensConnect = false;
         loadRoot();
         ServiceDialogs::instance().showStatus();
-        WAIT_TOP(ServiceDialogs::kRouteStatus));
+        WAIT_TOP(ServiceDialogs::kRouteStatus);
         QVERIFY(topDialog()->property("isCancelable").toBool());
         QCOMPARE(inTop(QStringLiteral("alertMessage"))->property("text").toString(),
                  QStringLiteral("Терминал №\u2028в ресторане"));
@@ -458,15 +458,15 @@ private slots:
         loadRoot();
         QTRY_VERIFY(di<DialogNavigator>().hasContext());
         ServiceDialogs::instance().showStatus();
-        WAIT_TOP(ServiceDialogs::kRouteStatus));
+        WAIT_TOP(ServiceDialogs::kRouteStatus);
         key(Qt::Key_Return);
-        WAIT_TOP(DialogNavigator::kAlertName));
+        WAIT_TOP(DialogNavigator::kAlertName);
         QVERIFY(inTop(QStringLiteral("alertMessage"))
                     ->property("text")
                     .toString()
                     .endsWith(QStringLiteral("Ромашка")));
         key(Qt::Key_Return);
-        WAIT_TOP(ServiceDialogs::kRouteConnect));
+        WAIT_TOP(ServiceDialogs::kRouteConnect);
         QTRY_COMPARE(dialogs().depth(), 1);
         QVERIFY(!di<ServicePayloads>().data());
         QVERIFY(!di<ToolsStorage>().getStringNullable(ServicePayloads::kKeyPayload));
@@ -509,12 +509,12 @@ private slots:
         QSignalSpy shown(&ServiceDialogs::instance(), &ServiceDialogs::shown);
         ServiceDialogs::instance().openServiceMenu();
         if (!pin.isEmpty()) {
-            WAIT_TOP(ServiceDialogs::kRoutePin));
+            WAIT_TOP(ServiceDialogs::kRoutePin);
             QTRY_COMPARE(focusedName(), QStringLiteral("code_input"));
             type(pin);
             key(Qt::Key_Return);
         }
-        WAIT_TOP(opened));
+        WAIT_TOP(opened);
         QTRY_COMPARE(dialogs().depth(), 1);
         QVERIFY(topDialog()->property("isCancelable").toBool());
         const QStringList expected = pin.isEmpty()
@@ -546,7 +546,7 @@ private slots:
         loadRoot();
         QTRY_VERIFY(di<DialogNavigator>().hasContext());
         ServiceDialogs::instance().showSettingsPin({});
-        WAIT_TOP(ServiceDialogs::kRoutePin));
+        WAIT_TOP(ServiceDialogs::kRoutePin);
         for (QChar c : keys) {
             if (c == QLatin1Char('\b'))
                 key(Qt::Key_Backspace);
@@ -581,7 +581,7 @@ private slots:
         loadRoot();
         QTRY_VERIFY(di<DialogNavigator>().hasContext());
         ServiceDialogs::instance().showSettingsPin({});
-        WAIT_TOP(ServiceDialogs::kRoutePin));
+        WAIT_TOP(ServiceDialogs::kRoutePin);
         QGuiApplication::clipboard()->setText(QStringLiteral("12a3"));
         key(Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(pinCode(), QStringLiteral("123"));
@@ -603,7 +603,7 @@ private slots:
         QTRY_VERIFY(di<DialogNavigator>().hasContext());
         std::optional<bool> result;
         ServiceDialogs::instance().showSettingsPin([&](bool accepted) { result = accepted; });
-        WAIT_TOP(ServiceDialogs::kRoutePin));
+        WAIT_TOP(ServiceDialogs::kRoutePin);
         type(typed);
         key(Qt::Key_Return);
         QCOMPARE(pinError(), AppTranslates::defaultText(AppTranslates::settingsPinErrorCode));
@@ -771,7 +771,7 @@ private slots:
             QCOMPARE(dialogs().depth(), 0);
             return;
         }
-        WAIT_TOP(ServiceDialogs::kRoutePin));
+        WAIT_TOP(ServiceDialogs::kRoutePin);
         QCOMPARE(debugScreen.count(), 0);
         // A wrong PIN keeps it shut, the right one opens it.
         type(QStringLiteral("0000"));

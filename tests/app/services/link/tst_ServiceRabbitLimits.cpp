@@ -24,20 +24,22 @@ private slots:
     void personalDataIsMaskedInEveryLine()
     {
         QJsonObject context = LinkTestEnvironment::context(QStringLiteral("m1"));
-        context.insert(
+        QJsonObject order = context.value(QStringLiteral("order")).toObject();
+        order.insert(
             QStringLiteral("client"),
             QJsonObject { { QStringLiteral("name"), QStringLiteral("Мария") },
                           { QStringLiteral("surname"), QStringLiteral("Склодовская") },
                           { QStringLiteral("phoneNumber"), QStringLiteral("+79161234567") },
                           { QStringLiteral("cardNumber"), QStringLiteral("6001002003004005") },
                           { QStringLiteral("imageUrl"), QString() } });
+        context.insert(QStringLiteral("order"), order);
         // Escaped keys must not slip past the mask.
         const QByteArray body = LinkTestEnvironment::contextMessage(
                                     local(), context, LinkTestEnvironment::localIso(m_env->now()))
                                     .replace("\"cardNumber\"", "\"card\\u004eumber\"");
         di<ServiceRabbit>().onMessage(body);
         QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("m1"));
-        QCOMPARE(di<ServiceAppContext>().context()->client->cardNumber,
+        QCOMPARE(di<ServiceAppContext>().context()->order->client->cardNumber,
                  QStringLiteral("6001002003004005"));
 
         const QString all = m_env->allText();

@@ -77,9 +77,9 @@ private slots:
         QTest::newRow("objects") << QByteArray(50000, '{').replace("{", "{\"a\":") + "1"
                 + QByteArray(50000, '}')
                 + "\"password\"" << QStringLiteral("nested too deep");
-        QTest::newRow("too large")
-            << QByteArray(R"({"password":")") + QByteArray(JsonLogMask::kMaxLogBytes, 'x') + "\"}"
-            << QStringLiteral("too large");
+        QTest::newRow("too large") << QByteArray(R"({"password":")")
+                + QByteArray(qMax(JsonLogMask::kMaxLogBytes, JsonLimits::kMaxBytes), 'x')
+                + "\"}" << QStringLiteral("too large");
     }
 
     void hostileBodiesAreRefusedBeforeRecursion()
