@@ -161,7 +161,7 @@ private slots:
         QVERIFY(messages().last().startsWith(QStringLiteral("something odd")));
     }
 
-    void warningFromAnotherThreadIsWrittenOnTheUiThread()
+    void errorFromAnotherThreadIsWrittenOnTheUiThread()
     {
         static QThread *reportedOn = nullptr;
         reportedOn = nullptr;
@@ -170,7 +170,7 @@ private slots:
             if (error == QLatin1String("odd on a worker"))
                 reportedOn = QThread::currentThread();
         });
-        std::unique_ptr<QThread> worker(QThread::create([] { qWarning("odd on a worker"); }));
+        std::unique_ptr<QThread> worker(QThread::create([] { qCritical("odd on a worker"); }));
         worker->start();
         QVERIFY(worker->wait(5000));
         QTRY_VERIFY(reportedOn != nullptr);

@@ -102,7 +102,8 @@ private slots:
         QVERIFY(!symbol.path.isEmpty());
         QCOMPARE(symbol.isQr, isQr);
         QCOMPARE(barcodeErrors(), logged ? 1 : 0);
-        if (!isQr) // one-dimensional symbols are wider than high
+        // One-dimensional symbols are wider than high, but for the two-digit add-on (20 modules).
+        if (!isQr && type.trimmed().toLower() != QLatin1String("ean2"))
             QVERIFY(symbol.size.width() > symbol.size.height());
     }
 
