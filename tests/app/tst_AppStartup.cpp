@@ -6,6 +6,7 @@
 #include "AppSupport.h"
 #include "Config.h"
 #include "ConfigProduct.h"
+#include "DialogNavigator.h"
 #include "GsQmlPlugins.h"
 #include "LimitedConsoleOutput.h"
 #include "Registry.h"
@@ -130,7 +131,9 @@ private slots:
     void navigatorPushesPopsAndClears()
     {
         ToolsNavigator &navigator = di<ToolsNavigator>();
-        QCOMPARE(navigator.depth(), 1);
+        // Unpaired, the home screen opens the connection dialog: pages are tested without it.
+        di<DialogNavigator>().closeAll();
+        QTRY_COMPARE(navigator.depth(), 1);
         navigator.pop(); // only the first route: nothing happens
         QCOMPARE(navigator.depth(), 1);
 
