@@ -69,7 +69,7 @@ private slots:
             QCOMPARE(pill->height(), 20.0);
         }
         if (form == WidgetSliderIndicatorModel::Nothing)
-            QCOMPARE(window.root()->width(), 0.0);
+            QCOMPARE(window.root()->implicitWidth(), 0.0); // the test window sizes the root itself
     }
 
     void looks_data()
