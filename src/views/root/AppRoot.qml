@@ -129,6 +129,8 @@ ApplicationWindow {
     WidgetToast {
         id: toast
         parent: figmaTools.appHolder
+        // Reparented like the navigator, in no fixed order: z keeps it above the dialogs.
+        z: 1
     }
 
     WidgetProgressOverlay {

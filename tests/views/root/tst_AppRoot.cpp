@@ -1,5 +1,6 @@
 #include "DialogNavigator.h"
 #include "GsQmlPlugins.h"
+#include "HomeViewModel.h"
 #include "KitTestEnv.h"
 #include "TestMain.h"
 #include "ToolsNavigator.h"
@@ -25,6 +26,14 @@ private slots:
     void init()
     {
         KitTestEnv::setUp();
+        // An unpaired home screen would open the connection dialog; these tests want none.
+        HomeViewModel::setStepsOverride([] {
+            HomeViewModel::Steps steps;
+            steps.hasPayload = [] {
+                return false;
+            };
+            return steps;
+        });
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/GuestScreen/Root/AppRoot.qml")));
@@ -40,6 +49,7 @@ private slots:
     {
         m_engine.reset();
         m_window = nullptr;
+        HomeViewModel::setStepsOverride({});
         KitTestEnv::tearDown();
     }
 
@@ -50,13 +60,20 @@ private slots:
         auto *toast = m_window->findChild<QQuickItem *>(QStringLiteral("toast"));
         auto *overlay = m_window->findChild<QQuickItem *>(QStringLiteral("progressOverlay"));
         QVERIFY(navigator && layer && toast && overlay);
-        // The dialogs are the navigator's top routes; toast and overlay are above it.
+        // The dialogs are the navigator's top routes; the toast is above them, inside the design
+        // overlay tool that wraps both, and the progress overlay is above everything.
         QCOMPARE(layer->parentItem(), navigator);
         QCOMPARE(toast->parentItem(), navigator->parentItem());
-        QCOMPARE(overlay->parentItem(), navigator->parentItem());
         const QList<QQuickItem *> siblings = navigator->parentItem()->childItems();
-        QVERIFY(siblings.indexOf(navigator) < siblings.indexOf(toast));
-        QVERIFY(siblings.indexOf(toast) < siblings.indexOf(overlay));
+        QVERIFY(toast->z() > navigator->z()
+                || (toast->z() == navigator->z()
+                    && siblings.indexOf(navigator) < siblings.indexOf(toast)));
+        QQuickItem *wrapper = navigator;
+        while (wrapper->parentItem() && wrapper->parentItem() != overlay->parentItem())
+            wrapper = wrapper->parentItem();
+        QCOMPARE(wrapper->parentItem(), overlay->parentItem());
+        const QList<QQuickItem *> top = overlay->parentItem()->childItems();
+        QVERIFY(top.indexOf(wrapper) < top.indexOf(overlay));
         QVERIFY(di<DialogNavigator>().hasContext());
     }
 
