@@ -493,8 +493,8 @@ private slots:
         QCOMPARE(window.find("paymentPointsValue")->property("text").toString(),
                  QStringLiteral("+2"));
         QVERIFY(window.find("paymentPoints")->isVisible());
-        QCOMPARE(window.find("paymentGapTitle")->height(), 18.0);
-        QCOMPARE(window.find("paymentGapMessage")->height(), 26.0);
+        QTRY_COMPARE(window.find("paymentGapTitle")->height(), 18.0); // after the layout pass
+        QTRY_COMPARE(window.find("paymentGapMessage")->height(), 26.0); // after the layout pass
         QQuickItem *card = window.find("paymentCard");
         QVERIFY(card->width() >= 350.0);
         // Centred over both panels.
