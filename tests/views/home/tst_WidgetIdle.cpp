@@ -255,7 +255,7 @@ private slots:
         // Every picture failing: back to the order layout.
         setIdleContext({ garbageUrl, missingUrl });
         QTRY_VERIFY(window.find("homeOrderLayout"));
-        QVERIFY(!window.find("widgetIdle"));
+        QTRY_VERIFY(!window.find("widgetIdle")); // its loader releases it on a later pass
     }
 
     void allPicturesFailingShowsTheOrderLayout()
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n"));
         QVERIFY(window.find("widgetIdle"));
         QTRY_VERIFY_WITH_TIMEOUT(window.find("homeOrderLayout"), 10000);
-        QVERIFY(!window.find("widgetIdle"));
+        QTRY_VERIFY(!window.find("widgetIdle")); // its loader releases it on a later pass
         QCOMPARE(di<ServiceAppContext>().failedImageUrls().size(), 2);
     }
 };
