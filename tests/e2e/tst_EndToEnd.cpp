@@ -262,8 +262,12 @@ void TestEndToEnd::appliesContextsInOrderAndIgnoresForeignTerminal()
     QVERIFY(!orderIds.contains(QStringLiteral("foreign-order")));
 
     // The client reached the log, masked: no shipped line holds the surname, phone or card.
+    // Lines are shipped in batches: wait for the one that carries the client.
+    QTRY_VERIFY_WITH_TIMEOUT(linesContaining(get(QStringLiteral("/sim/state")),
+                                             QStringLiteral("\"phoneNumber\":\"***4567\""))
+                                 > 0,
+                             20000);
     const QJsonObject shipped = get(QStringLiteral("/sim/state"));
-    QVERIFY(linesContaining(shipped, QStringLiteral("\"phoneNumber\":\"***4567\"")) > 0);
     for (const QString &personal :
          { QStringLiteral("Ёлкина"), QStringLiteral("9161234567"), QStringLiteral("916123"),
            QStringLiteral("0012 3456"), QStringLiteral("4000 0012") })
