@@ -28,13 +28,10 @@ Item {
             titleLines: block.viewModel ? block.viewModel.promoTitleLines : 1
             background: block.viewModel ? block.viewModel.promoBackground : "transparent"
             textColor: block.viewModel ? block.viewModel.promoTextColor : "transparent"
-            Text {
+            OrderText {
                 objectName: "orderPromotionsValue"
-                textFormat: Text.PlainText
                 text: block.viewModel ? block.viewModel.promoValue : ""
-                font: PlumeDesign.fonts["medium"]
-                lineHeightMode: Text.FixedHeight
-                lineHeight: PlumeDesign.lineHeights["medium"]
+                styleKey: "medium"
                 color: block.viewModel ? block.viewModel.promoTextColor : "transparent"
             }
         }
@@ -54,9 +51,7 @@ Item {
                 prefix: block.viewModel ? block.viewModel.bonusPrefix : ""
                 separator: " "
                 decimals: 0
-                font: PlumeDesign.fonts["medium"]
-                lineHeightMode: Text.FixedHeight
-                lineHeight: PlumeDesign.lineHeights["medium"]
+                styleKey: "medium"
                 color: block.viewModel ? block.viewModel.bonusTextColor : "transparent"
             }
         }

@@ -17,16 +17,13 @@ Rectangle {
     radius: 10
     color: background
 
-    Text {
+    OrderText {
         objectName: "orderTileTitle"
-        textFormat: Text.PlainText
         x: 15 * tile.sw
         y: 10 * tile.sh
         width: parent.width - 30 * tile.sw
         text: tile.title
-        font: PlumeDesign.fonts["small"]
-        lineHeightMode: Text.FixedHeight
-        lineHeight: PlumeDesign.lineHeights["small"]
+        styleKey: "small"
         color: tile.textColor
         wrapMode: Text.Wrap
         maximumLineCount: tile.titleLines

@@ -32,14 +32,11 @@ Item {
         Item {
             width: parent.width
             height: header.implicitHeight
-            Text {
+            OrderText {
                 id: header
                 objectName: "orderModifiersTitle"
-                textFormat: Text.PlainText
                 text: block.title
-                font: PlumeDesign.fonts[block.headerFont]
-                lineHeightMode: Text.FixedHeight
-                lineHeight: PlumeDesign.lineHeights[block.headerFont]
+                styleKey: block.headerFont
                 color: block.mutedColor
             }
             WidgetAppDivider {
@@ -66,33 +63,27 @@ Item {
                     width: parent.width
                     height: Math.max(modifierName.implicitHeight, modifierPrice.visible ? modifierPrice.height : 0)
 
-                    Text {
+                    OrderText {
                         id: modifierName
                         objectName: "orderModifierName"
-                        textFormat: Text.PlainText
                         anchors.left: parent.left
                         anchors.right: modifierRow.modelData.hasPrice ? modifierQuantity.left : parent.right
                         anchors.rightMargin: modifierRow.modelData.hasPrice ? 10 * block.sw : 0
                         text: modifierRow.modelData.name
-                        font: PlumeDesign.fonts["small"]
-                        lineHeightMode: Text.FixedHeight
-                        lineHeight: PlumeDesign.lineHeights["small"]
+                        styleKey: "small"
                         color: block.textColor
                         wrapMode: Text.Wrap
                         maximumLineCount: modifierRow.modelData.nameLines || 1
                         elide: Text.ElideRight
                     }
-                    Text {
+                    OrderText {
                         id: modifierQuantity
                         objectName: "orderModifierQuantity"
-                        textFormat: Text.PlainText
                         visible: modifierRow.modelData.hasPrice
                         anchors.right: modifierPrice.left
                         anchors.rightMargin: 10 * block.sw
                         text: modifierRow.modelData.quantity
-                        font: PlumeDesign.fonts["small"]
-                        lineHeightMode: Text.FixedHeight
-                        lineHeight: PlumeDesign.lineHeights["small"]
+                        styleKey: "small"
                         color: block.textColor
                     }
                     OrderPriceBox {

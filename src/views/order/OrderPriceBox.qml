@@ -17,26 +17,20 @@ Item {
     width: Math.max(minWidth, priceText.implicitWidth + currencyText.implicitWidth)
     height: Math.max(priceText.implicitHeight, currencyText.implicitHeight)
 
-    Text {
+    OrderText {
         id: currencyText
         objectName: "orderPriceCurrency"
-        textFormat: Text.PlainText
         anchors.right: parent.right
         text: box.currency
-        font: PlumeDesign.fonts[box.fontKey]
-        lineHeightMode: Text.FixedHeight
-        lineHeight: PlumeDesign.lineHeights[box.fontKey]
+        styleKey: box.fontKey
         color: box.currencyColor
     }
-    Text {
+    OrderText {
         id: priceText
         objectName: "orderPriceText"
-        textFormat: Text.PlainText
         anchors.right: currencyText.left
         text: box.price
-        font: PlumeDesign.fonts[box.fontKey]
-        lineHeightMode: Text.FixedHeight
-        lineHeight: PlumeDesign.lineHeights[box.fontKey]
+        styleKey: box.fontKey
         color: box.textColor
     }
 }

@@ -17,18 +17,15 @@ Item {
 
     implicitHeight: topInset + Math.max(name.implicitHeight, price.visible ? price.height : 0)
 
-    Text {
+    OrderText {
         id: name
         objectName: "orderProductName"
-        textFormat: Text.PlainText
         y: product.topInset
         anchors.left: parent.left
         anchors.right: product.row.onlyName ? parent.right : quantity.left
         anchors.rightMargin: product.row.onlyName ? 0 : 10 * product.sw
         text: product.row.name || ""
-        font: PlumeDesign.fonts["small_2"]
-        lineHeightMode: Text.FixedHeight
-        lineHeight: PlumeDesign.lineHeights["small_2"]
+        styleKey: "small_2"
         color: product.textColor
         wrapMode: Text.Wrap
         maximumLineCount: product.row.nameLines || 1
@@ -36,19 +33,16 @@ Item {
     }
 
     // Empty for a quantity of 1: the gaps on both sides stay.
-    Text {
+    OrderText {
         id: quantity
         objectName: "orderProductQuantity"
-        textFormat: Text.PlainText
         y: product.topInset
         visible: !product.row.onlyName
         anchors.right: price.left
         anchors.rightMargin: 10 * product.sw
         width: implicitWidth
         text: product.row.quantity || ""
-        font: PlumeDesign.fonts["small_2"]
-        lineHeightMode: Text.FixedHeight
-        lineHeight: PlumeDesign.lineHeights["small_2"]
+        styleKey: "small_2"
         color: product.textColor
     }
 

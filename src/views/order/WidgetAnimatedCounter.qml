@@ -2,10 +2,9 @@ import QtQuick
 import GuestScreen.Order
 
 // A number that counts from its previous value to the new one along the ease curve.
-Text {
+OrderText {
     id: counter
     objectName: "widgetAnimatedCounter"
-    textFormat: Text.PlainText
 
     property real value: 0
     property string prefix

@@ -51,19 +51,16 @@ Item {
         height: 80 * panel.sh
         color: vm.titleBackground
 
-        Text {
+        OrderText {
             id: titleText
             objectName: "orderTitle"
-            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.leftMargin: 20 * panel.sw
             anchors.right: buttons.visible ? buttons.left : parent.right
             anchors.rightMargin: 20 * panel.sw
             anchors.verticalCenter: parent.verticalCenter
             text: vm.title
-            font: PlumeDesign.fonts["medium"]
-            lineHeightMode: Text.FixedHeight
-            lineHeight: PlumeDesign.lineHeights["medium"]
+            styleKey: "medium"
             color: vm.textColor
             elide: Text.ElideRight
         }

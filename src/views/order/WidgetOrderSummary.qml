@@ -19,24 +19,18 @@ Column {
             objectName: "orderSummarySumRow"
             width: parent.width
             height: 20 * summary.sh
-            Text {
-                textFormat: Text.PlainText
+            OrderText {
                 text: summary.model ? summary.model.sumLabel : ""
                 anchors.verticalCenter: parent.verticalCenter
-                font: PlumeDesign.fonts["small_2"]
-                lineHeightMode: Text.FixedHeight
-                lineHeight: PlumeDesign.lineHeights["small_2"]
+                styleKey: "small_2"
                 color: summary.model ? summary.model.labelColor : "transparent"
             }
-            Text {
+            OrderText {
                 objectName: "orderSummarySum"
-                textFormat: Text.PlainText
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: summary.model ? summary.model.sumText + summary.model.currency : ""
-                font: PlumeDesign.fonts["small_2"]
-                lineHeightMode: Text.FixedHeight
-                lineHeight: PlumeDesign.lineHeights["small_2"]
+                styleKey: "small_2"
                 color: summary.model ? summary.model.labelColor : "transparent"
             }
         }
@@ -48,13 +42,10 @@ Column {
             objectName: "orderSummaryDiscountRow"
             width: parent.width
             height: 20 * summary.sh
-            Text {
-                textFormat: Text.PlainText
+            OrderText {
                 text: summary.model ? summary.model.discountLabel : ""
                 anchors.verticalCenter: parent.verticalCenter
-                font: PlumeDesign.fonts["small_2"]
-                lineHeightMode: Text.FixedHeight
-                lineHeight: PlumeDesign.lineHeights["small_2"]
+                styleKey: "small_2"
                 color: summary.model ? summary.model.labelColor : "transparent"
             }
             Row {
@@ -66,18 +57,12 @@ Column {
                     decimals: summary.model ? summary.model.discountDecimals : 0
                     prefix: summary.model ? summary.model.discountPrefix : ""
                     separator: " "
-                    font: PlumeDesign.fonts["small_2"]
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: PlumeDesign.lineHeights["small_2"]
-                    textFormat: Text.PlainText
+                    styleKey: "small_2"
                     color: summary.model ? summary.model.discountColor : "transparent"
                 }
-                Text {
-                    textFormat: Text.PlainText
+                OrderText {
                     text: summary.model ? summary.model.currency : ""
-                    font: PlumeDesign.fonts["small_2"]
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: PlumeDesign.lineHeights["small_2"]
+                    styleKey: "small_2"
                     color: summary.model ? summary.model.discountCurrencyColor : "transparent"
                 }
             }
@@ -90,24 +75,18 @@ Column {
             objectName: "orderSummaryPointsRow"
             width: parent.width
             height: 20 * summary.sh
-            Text {
-                textFormat: Text.PlainText
+            OrderText {
                 text: summary.model ? summary.model.pointsLabel : ""
                 anchors.verticalCenter: parent.verticalCenter
-                font: PlumeDesign.fonts["small_2"]
-                lineHeightMode: Text.FixedHeight
-                lineHeight: PlumeDesign.lineHeights["small_2"]
+                styleKey: "small_2"
                 color: summary.model ? summary.model.labelColor : "transparent"
             }
-            Text {
+            OrderText {
                 objectName: "orderSummaryPoints"
-                textFormat: Text.PlainText
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: summary.model ? summary.model.pointsText : ""
-                font: PlumeDesign.fonts["small_2"]
-                lineHeightMode: Text.FixedHeight
-                lineHeight: PlumeDesign.lineHeights["small_2"]
+                styleKey: "small_2"
                 color: summary.model ? summary.model.pointsColor : "transparent"
             }
         }
@@ -121,15 +100,12 @@ Column {
         objectName: "orderSummaryTotalRow"
         width: parent.width - 5 * summary.sw
         height: Math.max(totalLabel.implicitHeight, totalValue.implicitHeight)
-        Text {
+        OrderText {
             id: totalLabel
-            textFormat: Text.PlainText
             objectName: "orderSummaryTotalLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: summary.model ? summary.model.totalLabel : ""
-            font: PlumeDesign.fonts["medium"]
-            lineHeightMode: Text.FixedHeight
-            lineHeight: PlumeDesign.lineHeights["medium"]
+            styleKey: "medium"
             color: summary.model ? summary.model.labelColor : "transparent"
         }
         WidgetAnimatedCounter {
@@ -141,10 +117,7 @@ Column {
             decimals: summary.model ? summary.model.totalDecimals : 0
             separator: "."
             suffix: summary.model ? summary.model.currency : ""
-            font: PlumeDesign.fonts["medium"]
-            lineHeightMode: Text.FixedHeight
-            lineHeight: PlumeDesign.lineHeights["medium"]
-            textFormat: Text.PlainText
+            styleKey: "medium"
             color: summary.model ? summary.model.labelColor : "transparent"
         }
     }

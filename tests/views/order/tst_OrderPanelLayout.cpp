@@ -263,6 +263,10 @@ private slots:
                 QCOMPARE(lines, OrderLineComposer::kLongTextLines);
             else
                 QVERIFY2(lines > 3, qPrintable(QString::number(lines))); // every line shown
+            // Every line, the last one too, is one line height of the style.
+            const double line = text->property("lineHeight").toDouble();
+            QVERIFY2(qAbs(text->height() - lines * line) < 0.01,
+                     qPrintable(QStringLiteral("%1 for %2 lines").arg(text->height()).arg(lines)));
         }
     }
 
