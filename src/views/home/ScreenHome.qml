@@ -120,15 +120,13 @@ Item {
                 }
             }
 
-            // Above everything, taking only a passive grab: the list and buttons below still
-            // get their presses.
-            Item {
+            // Above everything, passing every press on: the list and buttons below still
+            // get their taps.
+            WidgetDoubleTapDetector {
                 objectName: "homeDoubleTap"
                 anchors.fill: parent
                 z: 10
-                TapHandler {
-                    onDoubleTapped: homeModel.onDoubleTap()
-                }
+                onDoubleTapped: homeModel.onDoubleTap()
             }
         }
     }

@@ -9,15 +9,18 @@
 #include "ToolsProgressIndicator.h"
 #include "WidgetAfterFrame.h"
 #include "WidgetAlertModel.h"
+#include "WidgetDoubleTapDetector.h"
 #include "WidgetKitStyle.h"
 #include "WidgetSvgImage.h"
 #include "WidgetTapGuard.h"
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QQmlProperty>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 
 using KitTestEnv::Window;
@@ -62,6 +65,85 @@ private slots:
         di<ToolsProgressIndicator>().setHideDelay(std::chrono::milliseconds(0));
     }
     void cleanup() { KitTestEnv::tearDown(); }
+
+    // ---- the double-tap detector ----
+
+    void doubleTapNeedsTwoPressesCloseInTimeAndPlace_data()
+    {
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<qreal>("distance");
+        QTest::addColumn<bool>("touch");
+        QTest::addColumn<bool>("doubled");
+        const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        const qreal mouseSlop = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+        const qreal touchSlop = QGuiApplication::styleHints()->touchDoubleTapDistance();
+        QTest::newRow("quick, same place") << 50 << 0.0 << false << true;
+        QTest::newRow("at the interval") << interval << 0.0 << false << true;
+        QTest::newRow("too slow") << interval + 1 << 0.0 << false << false;
+        QTest::newRow("mouse, too far") << 50 << mouseSlop + 1 << false << false;
+        QTest::newRow("touch, within its slop") << 50 << touchSlop << true << true;
+        QTest::newRow("touch, too far") << 50 << touchSlop + 1 << true << false;
+    }
+    void doubleTapNeedsTwoPressesCloseInTimeAndPlace()
+    {
+        QFETCH(int, gapMs);
+        QFETCH(qreal, distance);
+        QFETCH(bool, touch);
+        QFETCH(bool, doubled);
+        WidgetDoubleTapDetector detector;
+        QSignalSpy spy(&detector, &WidgetDoubleTapDetector::doubleTapped);
+        QVERIFY(!detector.press(QPointF(100, 100), 1000, touch));
+        QCOMPARE(detector.press(QPointF(100 + distance, 100), 1000 + gapMs, touch), doubled);
+        QCOMPARE(spy.count(), doubled ? 1 : 0);
+    }
+
+    void doubleTapCountsPairsNotRuns()
+    {
+        WidgetDoubleTapDetector detector;
+        QSignalSpy spy(&detector, &WidgetDoubleTapDetector::doubleTapped);
+        // Three quick presses are one double tap and the start of the next.
+        QVERIFY(!detector.press(QPointF(10, 10), 100, false));
+        QVERIFY(detector.press(QPointF(10, 10), 150, false));
+        QVERIFY(!detector.press(QPointF(10, 10), 200, false));
+        QVERIFY(detector.press(QPointF(10, 10), 250, false));
+        QCOMPARE(spy.count(), 2);
+        // A clock that went back never completes a pair.
+        QVERIFY(!detector.press(QPointF(10, 10), 1000, false));
+        QVERIFY(!detector.press(QPointF(10, 10), 900, false));
+    }
+
+    void doubleTapDetectorLeavesPressesToTheItemsBelow()
+    {
+        Window window;
+        QQuickItem *root = window.load(kImports + R"(
+Item {
+    property int clicks: 0
+    property int doubleTaps: 0
+    MouseArea {
+        objectName: "button"
+        x: 100; y: 100; width: 80; height: 40
+        onClicked: clicks += 1
+    }
+    WidgetDoubleTapDetector {
+        objectName: "detector"
+        anchors.fill: parent
+        z: 10
+        onDoubleTapped: doubleTaps += 1
+    }
+}
+)");
+        QVERIFY(root);
+        QQuickItem *button = window.find(QStringLiteral("button"));
+        QVERIFY(button);
+        // A single click reaches the button under the detector.
+        window.click(button);
+        QTRY_COMPARE(root->property("clicks").toInt(), 1);
+        QCOMPARE(root->property("doubleTaps").toInt(), 0);
+        // A double click on an empty place is a double tap.
+        QTest::mouseDClick(window.view(), Qt::LeftButton, {}, QPoint(500, 500));
+        QTRY_COMPARE(root->property("doubleTaps").toInt(), 1);
+        QCOMPARE(root->property("clicks").toInt(), 1);
+    }
 
     // ---- buttons ----
 
