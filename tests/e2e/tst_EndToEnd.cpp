@@ -43,18 +43,18 @@ QJsonObject orderContext(const QString &screen)
                           { QStringLiteral("quantity"), 1 },
                           { QStringLiteral("price"), 390 },
                           { QStringLiteral("cost"), 390 } };
-    QJsonObject order { { QStringLiteral("id"), QStringLiteral("e2e-order-1") },
-                        { QStringLiteral("number"), QStringLiteral("17") },
-                        { QStringLiteral("orderItems"),
-                          QJsonArray { QJsonObject { { QStringLiteral("primary"), primary } } } } };
     // A loyalty client: the surname, phone and card number must never be shipped in the clear.
     QJsonObject client { { QStringLiteral("name"), QStringLiteral("Анна") },
                          { QStringLiteral("surname"), QStringLiteral("Ёлкина") },
                          { QStringLiteral("phoneNumber"), QStringLiteral("+79161234567") },
                          { QStringLiteral("cardNumber"), QStringLiteral("4000 0012 3456 9876") } };
+    QJsonObject order { { QStringLiteral("id"), QStringLiteral("e2e-order-1") },
+                        { QStringLiteral("number"), QStringLiteral("17") },
+                        { QStringLiteral("orderItems"),
+                          QJsonArray { QJsonObject { { QStringLiteral("primary"), primary } } } },
+                        { QStringLiteral("client"), client } };
     QJsonObject context { { QStringLiteral("orderOpened"), true },
-                          { QStringLiteral("order"), order },
-                          { QStringLiteral("client"), client } };
+                          { QStringLiteral("order"), order } };
     if (!screen.isEmpty())
         context.insert(QStringLiteral("currentIikoScreen"), screen);
     return context;
