@@ -1,6 +1,7 @@
 #include "PanelLook.h"
 
 #include "DesignSwitches.h"
+#include "OrderLook.h"
 #include "PlumeDesign.h"
 #include "Registry.h"
 
@@ -23,6 +24,11 @@ QColor PanelLook::color(const QString &key)
     if (!Registry::instance().isRegistered<PlumeDesign>())
         return QColor(Qt::transparent);
     return di<PlumeDesign>().color(key);
+}
+
+QColor PanelLook::textColorOn(const QString &key, const QColor &background)
+{
+    return OrderLook::readableOn(color(key), background);
 }
 
 QFont PanelLook::font(const QString &key)

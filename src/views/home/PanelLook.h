@@ -23,6 +23,9 @@ public:
 
     // The live colour of a key; transparent when no design is registered.
     static QColor color(const QString &key);
+    // The live colour of a text key on a background, moved just far enough towards black or
+    // white to read (a dark accent on a dark panel otherwise vanishes).
+    static QColor textColorOn(const QString &key, const QColor &background);
     // The live text style (display-scaled); a default font when no design is registered.
     static QFont font(const QString &key);
     static double fontSize(const QString &key);

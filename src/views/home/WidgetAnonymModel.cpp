@@ -63,8 +63,8 @@ void WidgetAnonymModel::rebuild()
         context = di<ServiceAppContext>().context();
     m_content = compute(context.get());
     m_panelColor = PanelLook::color(PanelLook::panelKey());
-    m_textColor = PanelLook::color(PanelLook::textKey());
-    m_accentColor = PanelLook::color(PanelLook::accentKey());
+    m_textColor = PanelLook::textColorOn(PanelLook::textKey(), m_panelColor);
+    m_accentColor = PanelLook::textColorOn(PanelLook::accentKey(), m_panelColor);
     // A black code on a dark panel cannot be scanned: it gets a white box of its own there.
     m_qrBacking = m_panelColor.alpha() > 0 && m_panelColor.lightnessF() < 0.5
         ? QColor(Qt::white)

@@ -58,9 +58,9 @@ void WidgetClientModel::rebuild()
         context = di<ServiceAppContext>().context();
     m_content = compute(context.get());
     m_panelColor = PanelLook::color(PanelLook::panelKey());
-    m_textColor = PanelLook::color(PanelLook::textKey());
-    m_mutedColor = PanelLook::color(PanelLook::mutedKey());
-    m_accentColor = PanelLook::color(PanelLook::accentKey());
+    m_textColor = PanelLook::textColorOn(PanelLook::textKey(), m_panelColor);
+    m_mutedColor = PanelLook::textColorOn(PanelLook::mutedKey(), m_panelColor);
+    m_accentColor = PanelLook::textColorOn(PanelLook::accentKey(), m_panelColor);
     m_labelFont = PanelLook::font(QStringLiteral("small"));
     m_nameFont = PanelLook::font(QStringLiteral("title"));
     m_bottomFont = PanelLook::font(QStringLiteral("medium"));

@@ -8,7 +8,9 @@
 #include "WidgetClientModel.h"
 #include "WidgetProfileImageModel.h"
 
+#include <cmath>
 #include <limits>
+#include <tuple>
 
 using namespace HomeTestEnv;
 
@@ -166,6 +168,52 @@ private slots:
         // The lists as received decide: a promotion is there, so no recommendations title.
         QCOMPARE(model.panelHeight(), 100.0);
         QVERIFY(model.bottomText().isEmpty());
+    }
+
+    // Every text colour of the panels reads on the panel (3:1), in each variant and theme: a
+    // design's dark accent on a dark panel is lightened just enough.
+    void panelTextsRead_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("theme");
+        for (const char *preset : { "basic", "classic", "modern" })
+            for (const char *theme : { "light", "dark" })
+                QTest::addRow("%s %s", preset, theme)
+                    << QString::fromLatin1(preset) << QString::fromLatin1(theme);
+    }
+    void panelTextsRead()
+    {
+        QFETCH(QString, preset);
+        QFETCH(QString, theme);
+        setPreset(preset, theme);
+        AppContext context = clientContext(QStringLiteral("Анна"), 12500, true, {}, 0, 0);
+        context.order->loyalty.anonymousGreetingText = QStringLiteral("Здравствуйте");
+        context.order->loyalty.anonymousLoyaltyText = QStringLiteral("Накопите 150 баллов");
+        di<ServiceAppContext>().setContext(context);
+        const auto contrast = [](const QColor &a, const QColor &b) {
+            const auto luminance = [](const QColor &c) {
+                const auto channel = [](double v) {
+                    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+                };
+                return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+                    + 0.0722 * channel(c.blueF());
+            };
+            const double la = luminance(a);
+            const double lb = luminance(b);
+            return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+        };
+        WidgetClientModel client;
+        WidgetAnonymModel anonym;
+        QCOMPARE(client.panelColor().alpha(), 255);
+        for (const auto &[name, color, panel] :
+             { std::tuple { "client text", client.textColor(), client.panelColor() },
+               std::tuple { "client label", client.mutedColor(), client.panelColor() },
+               std::tuple { "client points", client.accentColor(), client.panelColor() },
+               std::tuple { "anonymous text", anonym.textColor(), anonym.panelColor() },
+               std::tuple { "anonymous digits", anonym.accentColor(), anonym.panelColor() } })
+            QVERIFY2(contrast(color, panel) >= 3.0,
+                     qPrintable(QStringLiteral("%1: %2 on %3")
+                                    .arg(QLatin1String(name), color.name(), panel.name())));
     }
 
     void loyaltySpans_data()
