@@ -63,11 +63,67 @@ private slots:
 
     void stepsKeepTheFixedOrder()
     {
-        const std::vector<AppInitSteps::Step> steps = AppInitSteps::steps();
-        QVERIFY(steps.size() >= 5);
-        for (size_t i = 1; i < steps.size(); ++i)
-            QVERIFY2(steps[i - 1].number < steps[i].number, qPrintable(steps[i].name));
-        QCOMPARE(steps.front().number, 1);
+        // The start-up order, step n at index n - 1. Steps that have no service in this build
+        // are absent from the list; the others stand at their own number, in this order.
+        const QStringList order = {
+            QStringLiteral("flushbar colour"),
+            QStringLiteral("register config"),
+            QStringLiteral("registrations"),
+            QStringLiteral("toolkit error hook"),
+            QStringLiteral("uncaught error hook"),
+            QStringLiteral("orientation"),
+            QStringLiteral("system bars"),
+            QStringLiteral("storage"),
+            QStringLiteral("toolkit binding"),
+            QStringLiteral("full screen"),
+            QStringLiteral("progress overlay"),
+            QStringLiteral("translations"),
+            QStringLiteral("build configuration"),
+            QStringLiteral("assets"),
+            QStringLiteral("design overlay tool"),
+            QStringLiteral("access token"),
+            QStringLiteral("device"),
+            QStringLiteral("payload"),
+            QStringLiteral("terminal session"),
+            QStringLiteral("context store"),
+            QStringLiteral("connection health"),
+            QStringLiteral("debug settings"),
+            QStringLiteral("device tools"),
+            QStringLiteral("image cache"),
+        };
+        // Those this build has: each runs, and the registrations come before all that use them.
+        const QStringList required = {
+            QStringLiteral("flushbar colour"),
+            QStringLiteral("registrations"),
+            QStringLiteral("toolkit error hook"),
+            QStringLiteral("uncaught error hook"),
+            QStringLiteral("orientation"),
+            QStringLiteral("system bars"),
+            QStringLiteral("storage"),
+            QStringLiteral("translations"),
+            QStringLiteral("build configuration"),
+            QStringLiteral("assets"),
+            QStringLiteral("access token"),
+            QStringLiteral("device"),
+            QStringLiteral("payload"),
+            QStringLiteral("terminal session"),
+            QStringLiteral("context store"),
+            QStringLiteral("connection health"),
+            QStringLiteral("device tools"),
+            QStringLiteral("image cache"),
+        };
+
+        QStringList names;
+        int previous = 0;
+        for (const AppInitSteps::Step &step : AppInitSteps::steps()) {
+            QVERIFY2(step.number > previous, qPrintable(step.name));
+            QVERIFY2(step.number >= 1 && step.number <= order.size(), qPrintable(step.name));
+            QCOMPARE(step.name, order.at(step.number - 1));
+            previous = step.number;
+            names << step.name;
+        }
+        for (const QString &name : required)
+            QVERIFY2(names.contains(name), qPrintable(name));
     }
 
     void initLeavesServicesReady()

@@ -60,6 +60,16 @@ QJsonObject orderContext(const QString &screen)
     return context;
 }
 
+// Between orders: the idle view with its greeting pictures, served by the simulator.
+QJsonObject idleContext()
+{
+    return { { QStringLiteral("orderOpened"), false },
+             { QStringLiteral("greetingText"), QStringLiteral("Добро пожаловать!") },
+             { QStringLiteral("greetingPromoImages"),
+               QJsonArray { QStringLiteral("/images/greeting_1.png"),
+                            QStringLiteral("/images/greeting_2.png") } } };
+}
+
 QJsonObject step(const QString &label, const QJsonObject &context)
 {
     return { { QStringLiteral("label"), label },
@@ -87,6 +97,10 @@ private:
     bool published(const QJsonObject &state, const QString &label) const;
     QString screenshot();
     void dumpOnFailure();
+    static bool pairingSucceeded(const QJsonObject &state);
+    // Lines of the screen's own log (its console output) that contain `text`.
+    int screenLogCount(const QString &text) const;
+    bool waitForScreenLog(const QString &text, int count, int timeoutMs = 30000);
 
     QTemporaryDir m_dir;
     QNetworkAccessManager m_network;
@@ -108,7 +122,7 @@ void TestEndToEnd::initTestCase()
         { QStringLiteral("codes"), QJsonArray { QStringLiteral("123456") } },
         { QStringLiteral("steps"),
           QJsonArray {
-              step(QStringLiteral("idle"), { { QStringLiteral("orderOpened"), false } }),
+              step(QStringLiteral("idle"), idleContext()),
               step(QStringLiteral("order"), orderContext({})),
               step(QStringLiteral("foreign"),
                    { { QStringLiteral("terminalId"), QStringLiteral("other-terminal") },
@@ -117,7 +131,7 @@ void TestEndToEnd::initTestCase()
                        QJsonObject {
                            { QStringLiteral("id"), QStringLiteral("foreign-order") } } } }),
               step(QStringLiteral("payment"), orderContext(QStringLiteral("OrderPayScreen"))),
-              step(QStringLiteral("closed"), { { QStringLiteral("orderOpened"), false } }),
+              step(QStringLiteral("closed"), idleContext()),
           } }
     };
     const QString scenarioPath = m_dir.filePath(QStringLiteral("e2e.json"));
@@ -160,47 +174,47 @@ void TestEndToEnd::initTestCase()
     m_screen.setStandardOutputFile(m_dir.filePath(QStringLiteral("screen.log")));
     m_screen.start(QStringLiteral(GS_SCREEN_BIN), { kPayload });
     QVERIFY2(m_screen.waitForStarted(), qPrintable(m_screen.errorString()));
+
+    // Paired: a token, the connect and a subscribe, and the broker consumer set up before
+    // the timeline moves on. The test functions start from here, in any order.
+    const bool paired = waitFor([](const QJsonObject &state) { return pairingSucceeded(state); });
+    if (!paired)
+        dumpOnFailure();
+    QVERIFY2(paired, "token, connect and subscribe did not all succeed");
+    QVERIFY2(waitForScreenLog(QStringLiteral("onConsumer Channel"), 1),
+             "the broker consumer was not set up");
 }
 
 void TestEndToEnd::pairsAndSubscribes()
 {
-    const bool paired = waitFor([](const QJsonObject &state) {
-        QStringList seen;
-        for (const QJsonValue &request : state.value(QStringLiteral("requests")).toArray()) {
-            const QJsonObject r = request.toObject();
-            if (r.value(QStringLiteral("status")).toInt() != 200)
-                continue;
-            const QString path
-                = r.value(QStringLiteral("path")).toString().section(QLatin1Char('?'), 0, 0);
-            if (path.endsWith(QLatin1String("/token")))
-                seen << QStringLiteral("token");
-            else if (path.endsWith(QLatin1String("/connect")))
-                seen << QStringLiteral("connect");
-            else if (path.endsWith(QLatin1String("/tasks")))
-                seen << QStringLiteral("tasks");
-        }
-        // In this order: a token, then the connect, then a subscribe.
-        const qsizetype token = seen.indexOf(QStringLiteral("token"));
-        const qsizetype connect = seen.indexOf(QStringLiteral("connect"));
-        const qsizetype tasks = seen.indexOf(QStringLiteral("tasks"));
-        return token >= 0 && connect > token && tasks > connect;
-    });
-    if (!paired)
-        dumpOnFailure();
-    QVERIFY2(paired, "token, connect and subscribe did not all succeed in order");
-
     const QJsonObject state = get(QStringLiteral("/sim/state"));
+    // In this order: a token, then the connect, then a subscribe.
+    QStringList seen;
+    for (const QJsonValue &request : state.value(QStringLiteral("requests")).toArray()) {
+        const QJsonObject r = request.toObject();
+        if (r.value(QStringLiteral("status")).toInt() != 200)
+            continue;
+        const QString path
+            = r.value(QStringLiteral("path")).toString().section(QLatin1Char('?'), 0, 0);
+        if (path.endsWith(QLatin1String("/token")))
+            seen << QStringLiteral("token");
+        else if (path.endsWith(QLatin1String("/connect")))
+            seen << QStringLiteral("connect");
+        else if (path.endsWith(QLatin1String("/tasks")))
+            seen << QStringLiteral("tasks");
+    }
+    seen.removeDuplicates();
+    QCOMPARE(seen.mid(0, 3),
+             (QStringList { QStringLiteral("token"), QStringLiteral("connect"),
+                            QStringLiteral("tasks") }));
     QCOMPARE(state.value(QStringLiteral("screens")).toArray().size(), 1);
-    // The screen's log reaches the log store labelled with its own id.
+
+    // The screen's log reaches the log store labelled with its own id (the next push).
     QVERIFY(waitFor([](const QJsonObject &s) { return !lokiLines(s).isEmpty(); }, 20000));
     const QString screenId = state.value(QStringLiteral("screens")).toArray().at(0).toString();
     const QJsonObject labels
         = lokiLines(get(QStringLiteral("/sim/state"))).last().toObject().value("labels").toObject();
     QCOMPARE(labels.value(QStringLiteral("guest_id")).toString(), screenId);
-    // The consumer is set up before the timeline moves on.
-    QVERIFY(waitFor([](const QJsonObject &s) {
-        return linesContaining(s, QStringLiteral("onConsumer Channel")) > 0;
-    }));
 }
 
 void TestEndToEnd::appliesContextsInOrderAndIgnoresForeignTerminal()
@@ -216,13 +230,14 @@ void TestEndToEnd::appliesContextsInOrderAndIgnoresForeignTerminal()
                                 { QStringLiteral("foreign"), kForeign, 1, 1 },
                                 { QStringLiteral("payment"), kApplied, 2, 2 },
                                 { QStringLiteral("closed"), kApplied, 3, 3 } };
+    QString orderShot;
     QString paymentShot;
     QString idleShot;
-    // The first context came with the subscribe; counts below are relative to what was shipped
-    // before the timeline moved on.
-    const QJsonObject before = get(QStringLiteral("/sim/state"));
-    const int appliedBefore = linesContaining(before, kApplied);
-    const int foreignBefore = linesContaining(before, kForeign);
+    // The first context came with the subscribe; counts below are relative to what the
+    // screen had logged before the timeline moved on. The screen's own log is read, so no
+    // step waits for the next log push.
+    const int appliedBefore = screenLogCount(kApplied);
+    const int foreignBefore = screenLogCount(kForeign);
     for (const Expect &expect : steps) {
         post(QStringLiteral("/sim/next"));
         const bool delivered
@@ -231,22 +246,24 @@ void TestEndToEnd::appliesContextsInOrderAndIgnoresForeignTerminal()
             dumpOnFailure();
         QVERIFY2(delivered, qPrintable(expect.label + QStringLiteral(" was not delivered")));
         const int base = expect.line == kApplied ? appliedBefore : foreignBefore;
-        const bool handled = waitFor([&expect, base](const QJsonObject &s) {
-            return linesContaining(s, expect.line) >= base + expect.count;
-        });
+        const bool handled = waitForScreenLog(expect.line, base + expect.count);
         if (!handled)
             dumpOnFailure();
         QVERIFY2(handled, qPrintable(expect.label + QStringLiteral(" was not handled")));
         // Only the contexts of our terminal were applied, one per step.
-        QCOMPARE(linesContaining(get(QStringLiteral("/sim/state")), kApplied),
-                 appliedBefore + expect.applied);
+        QCOMPARE(screenLogCount(kApplied), appliedBefore + expect.applied);
+        if (expect.label == QLatin1String("order"))
+            orderShot = screenshot();
         if (expect.label == QLatin1String("payment"))
             paymentShot = screenshot();
         if (expect.label == QLatin1String("closed"))
             idleShot = screenshot();
     }
 
-    // The labels follow the order on screen, and never the foreign terminal's order.
+    // The shipped lines are labelled with the order on screen, never the foreign terminal's.
+    QVERIFY(waitFor([appliedBefore](const QJsonObject &s) {
+        return linesContaining(s, kApplied) >= appliedBefore + 3;
+    }));
     const QJsonArray lines = lokiLines(get(QStringLiteral("/sim/state")));
     QStringList orderIds;
     for (const QJsonValue &line : lines) {
@@ -273,16 +290,22 @@ void TestEndToEnd::appliesContextsInOrderAndIgnoresForeignTerminal()
            QStringLiteral("0012 3456"), QStringLiteral("4000 0012") })
         QCOMPARE(linesContaining(shipped, personal), 0);
 
-    // The payment view and the idle view are different pictures of the whole window.
+    // Pictures of the whole window: the same order with and without the payment overlay,
+    // and the idle view with its greeting pictures.
+    QVERIFY(!orderShot.isEmpty());
     QVERIFY(!paymentShot.isEmpty());
     QVERIFY(!idleShot.isEmpty());
+    const QImage order(orderShot);
     const QImage payment(paymentShot);
     const QImage idle(idleShot);
-    QVERIFY(!payment.isNull());
-    QVERIFY(!idle.isNull());
-    QCOMPARE(payment.size(), idle.size());
-    QVERIFY(payment != idle);
-    qInfo("screenshots: %s %s", qPrintable(paymentShot), qPrintable(idleShot));
+    QVERIFY(!order.isNull() && !payment.isNull() && !idle.isNull());
+    QCOMPARE(payment.size(), order.size());
+    QCOMPARE(idle.size(), order.size());
+    qInfo("screenshots: %s %s %s", qPrintable(orderShot), qPrintable(paymentShot),
+          qPrintable(idleShot));
+    QVERIFY(idle != order);
+    QVERIFY(idle != payment);
+    QVERIFY(payment != order);
 }
 
 void TestEndToEnd::cleanupTestCase()
@@ -348,7 +371,7 @@ bool TestEndToEnd::waitFor(const std::function<bool(const QJsonObject &)> &done,
             return true;
         if (m_sim.state() == QProcess::NotRunning)
             return false;
-        QTest::qWait(250);
+        QTest::qWait(100);
     }
     return false;
 }
@@ -408,6 +431,45 @@ void TestEndToEnd::dumpOnFailure()
             qWarning("---- %s (last 6000 bytes)\n%s", qPrintable(log),
                      file.readAll().right(6000).constData());
     }
+}
+
+bool TestEndToEnd::pairingSucceeded(const QJsonObject &state)
+{
+    bool token = false;
+    bool connect = false;
+    bool tasks = false;
+    for (const QJsonValue &request : state.value(QStringLiteral("requests")).toArray()) {
+        const QJsonObject r = request.toObject();
+        if (r.value(QStringLiteral("status")).toInt() != 200)
+            continue;
+        const QString path
+            = r.value(QStringLiteral("path")).toString().section(QLatin1Char('?'), 0, 0);
+        token = token || path.endsWith(QLatin1String("/token"));
+        connect = connect || path.endsWith(QLatin1String("/connect"));
+        tasks = tasks || path.endsWith(QLatin1String("/tasks"));
+    }
+    return token && connect && tasks;
+}
+
+int TestEndToEnd::screenLogCount(const QString &text) const
+{
+    QFile file(m_dir.filePath(QStringLiteral("screen.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return int(QString::fromUtf8(file.readAll()).count(text));
+}
+
+bool TestEndToEnd::waitForScreenLog(const QString &text, int count, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (screenLogCount(text) < count) {
+        if (timer.elapsed() > timeoutMs || m_screen.state() == QProcess::NotRunning)
+            return false;
+        // Polls a file the screen writes: there is no signal to wait on.
+        QTest::qWait(50);
+    }
+    return true;
 }
 
 GS_TEST_MAIN(TestEndToEnd)

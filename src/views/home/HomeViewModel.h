@@ -101,6 +101,7 @@ public:
     bool showServiceButtons() const { return m_showServiceButtons; }
     const View &view() const { return m_view; }
     bool isServiceButtonsTimerActive() const { return m_serviceButtonsTimer.isActive(); }
+    int serviceButtonsRemainingMs() const { return m_serviceButtonsTimer.remainingTime(); }
     void setServiceButtonsInterval(int ms) { m_serviceButtonsTimer.setInterval(ms); }
     // The pending automatic retry of the connection sequence.
     bool isRetryPending() const { return m_retryTimer.isActive(); }

@@ -312,9 +312,9 @@ private slots:
         auto secondDone = second->send();
         QCOMPARE(indicator.entryCount(), 2);
         QVERIFY(await(firstDone).value);
-        QTest::qWait(200);
+        // The first entry goes after the hide delay; the overlay stays for the second.
+        QTRY_COMPARE(indicator.entryCount(), 1);
         QVERIFY(indicator.isShown());
-        QCOMPARE(indicator.entryCount(), 1);
         QVERIFY(await(secondDone).value);
         // Removed only after the hide delay.
         QVERIFY(indicator.isShown());

@@ -18,6 +18,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -343,8 +345,14 @@ private slots:
                  QStringLiteral("Здравствуйте"));
         QVERIFY(di<ServicePlumeDesign>().isModern());
         QVERIFY(di<ServicePlumeDesign>().isDark());
-        QTest::qWait(50);
-        QCOMPARE(m_stub->ids.size(), 0);
+        // A request of the test's own to the configuration service: one the program had sent
+        // would have come before it.
+        QNetworkAccessManager network;
+        QNetworkReply *sentinel = network.get(QNetworkRequest(QUrl(
+            QStringLiteral("http://127.0.0.1:%1/api/v01/config-app/sentinel/").arg(m_stub->port))));
+        QTRY_VERIFY(sentinel->isFinished());
+        sentinel->deleteLater();
+        QCOMPARE(m_stub->ids, QStringList { QStringLiteral("sentinel") });
         QVERIFY(logHas(QStringLiteral("[ServicePlumeBuildConfig.init] вызван")));
         QVERIFY(logHas(QStringLiteral("[ServicePlumeBuildConfig.init] релизный режим")));
         QVERIFY(logHas(QStringLiteral("[ServicePlumeBuildConfig.initFromFile] текст файла[{")));

@@ -126,11 +126,17 @@ private slots:
 
     void everyValueIsListedInOrder()
     {
+        // Every value of the catalogue, once, in its order, each known by its key.
         const QList<AppTranslates::Value> values = AppTranslates::values();
-        QCOMPARE(values.size(), 47);
+        const QMetaEnum catalogue = QMetaEnum::fromType<AppTranslates::Value>();
+        QCOMPARE(values.size(), catalogue.keyCount());
+        for (int i = 0; i < catalogue.keyCount(); ++i) {
+            QCOMPARE(int(values.at(i)), catalogue.value(i));
+            QVERIFY2(AppTranslates::fromKey(AppTranslates::key(values.at(i))) == values.at(i),
+                     catalogue.key(i));
+        }
         QCOMPARE(values.first(), AppTranslates::errorUnknown);
         QCOMPARE(values.last(), AppTranslates::dialogPaymentSuccessMessageClientName);
-        QCOMPARE(QMetaEnum::fromType<AppTranslates::Value>().keyCount(), 47);
         for (AppTranslates::Value v : values)
             QVERIFY2(!AppTranslates::defaultText(v).isEmpty(), qPrintable(AppTranslates::key(v)));
         QVERIFY(!AppTranslates::fromKey(QStringLiteral("noSuchKey")));

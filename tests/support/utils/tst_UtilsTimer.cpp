@@ -39,7 +39,11 @@ private slots:
         QCOMPARE(ticks, 0); // constructed directly, it waits for start()
         timer.start();
         QTRY_COMPARE(ticks, 1);
-        QTest::qWait(100);
+        // Another timer of the same period ticks three times; the cancelled one stays still.
+        int sentinelTicks = 0;
+        UtilsTimer sentinel(30ms, [&](UtilsTimer &) { ++sentinelTicks; });
+        sentinel.start();
+        QTRY_VERIFY(sentinelTicks >= 3);
         QCOMPARE(ticks, 1);
         QVERIFY(!timer.isActive());
         timer.start();

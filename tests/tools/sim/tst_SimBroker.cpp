@@ -160,11 +160,17 @@ private slots:
         const QString name = AmqpTestBroker::uniqueName(QStringLiteral("sim-test"));
         di<ServiceRabbit>().setSettingsAdjuster([name](AmqpConnectionSettings &settings) {
             settings.connectionName = name;
-            settings.attemptDelayMs = 200;
+            settings.attemptDelayMs = 50;
             settings.socketTimeoutMs = 2000;
             settings.handshakeTimeoutMs = 3000;
             settings.rpcTimeoutMs = 5000;
         });
+        // Short waits between an opened channel and the set-up, and before a reconnect.
+        di<ServiceRabbit>().setChannelSetupDelay(std::chrono::milliseconds(50));
+        AmqpServiceTimings timings;
+        timings.reconnectDelayMs = 100;
+        timings.seriesPauseMs = 500;
+        di<ServiceRabbit>().setManagerTimings(timings);
 
         // Connect: the simulator learns the screen, starts its timeline, and the listener
         // consumes through the relay.

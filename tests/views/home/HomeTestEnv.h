@@ -37,24 +37,26 @@ inline Decimal dec(const char *text)
     return Decimal::parseOrThrow(QString::fromUtf8(text));
 }
 
-inline ModifierItem modifier(const QString &name, const char *quantity, const char *cost)
+// `price` is the unit price; the cost is quantity × price, as the terminal sends it, so a view
+// that shows the price where the cost belongs is caught whenever the quantity is not 1.
+inline ModifierItem modifier(const QString &name, const char *quantity, const char *price)
 {
     ModifierItem item;
     item.name = name;
     item.quantity = dec(quantity);
-    item.cost = dec(cost);
-    item.price = dec(cost);
+    item.price = dec(price);
+    item.cost = item.quantity * item.price;
     return item;
 }
 
-inline ProductItem product(const QString &name, const char *quantity, const char *cost,
+inline ProductItem product(const QString &name, const char *quantity, const char *price,
                            QList<ModifierItem> modifiers = {})
 {
     ProductItem item;
     item.name = name;
     item.quantity = dec(quantity);
-    item.cost = dec(cost);
-    item.price = dec(cost);
+    item.price = dec(price);
+    item.cost = item.quantity * item.price;
     item.modifiers = std::move(modifiers);
     return item;
 }
@@ -84,9 +86,11 @@ inline AppContext orderContext(int count, const QString &number = QStringLiteral
             modifiers << modifier(QStringLiteral("Сырный соус"), "1", "50")
                       << modifier(QStringLiteral("Без лука"), "1", "0");
         }
+        // Line costs 100, 110, 120, ...; every fourth line from the second holds two.
+        const int quantity = i % 4 == 1 ? 2 : 1;
         order.orderItems << line(product(QStringLiteral("Блюдо %1 [порция]").arg(i + 1),
-                                         i % 4 == 1 ? "2" : "1",
-                                         QByteArray::number(100 + 10 * i).constData()),
+                                         QByteArray::number(quantity).constData(),
+                                         QByteArray::number((100 + 10 * i) / quantity).constData()),
                                  modifiers);
     }
     order.loyalty.loyaltyEnabled = true;

@@ -1,15 +1,19 @@
 #include "GsQmlPlugins.h"
 #include "HomeTestEnv.h"
+#include "OrderLook.h"
 #include "TestMain.h"
+#include "WidgetOrderItemPriceWidthController.h"
 
 #include <QDir>
 #include <QImage>
+#include <QSignalSpy>
 
 using namespace HomeTestEnv;
 
 // Pictures of the home screen for people to look at: a few fixed contexts in every variant
 // at two window sizes, written to artifacts/home/ in the working directory. Each picture is
-// checked to be drawn (the window size, more than one colour).
+// checked for what it must show: the left panel in the panel colour up to its edge, the
+// order's title bar in its colour right of it, and the order's own lines drawn.
 class TestHomeScreenshots : public QObject
 {
     Q_OBJECT
@@ -23,7 +27,7 @@ class TestHomeScreenshots : public QObject
             c.order->orderItems << line(
                 product(QStringLiteral("Пицца Маргарита [30 см]"), "1", "690"),
                 { modifier(QStringLiteral("Двойной сыр"), "1", "120") })
-                                << line(product(QStringLiteral("Лимонад"), "2", "360"))
+                                << line(product(QStringLiteral("Лимонад"), "2", "180"))
                                 << line(product(QStringLiteral("Половинки"), "1", "0"), {},
                                         product(QStringLiteral("Четыре сыра"), "1", "450"));
             c.order->discountAmount = Decimal(0);
@@ -62,15 +66,52 @@ private slots:
         Window window(size);
         di<ServiceDisplayScale>().updateFromWindow(QSizeF(size), 1);
         QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n"));
-        // Let the price column complete and the list settle.
-        QTest::qWait(200);
+        // The price column measured, then one more frame that shows it.
+        QQuickItem *order = window.find("widgetOrder");
+        QVERIFY(order);
+        auto *controller = order->property("viewModel")
+                               .value<QObject *>()
+                               ->property("priceController")
+                               .value<WidgetOrderItemPriceWidthController *>();
+        QVERIFY(controller);
+        QTRY_VERIFY(controller->isComplete());
+        QSignalSpy frame(window.view(), &QQuickWindow::frameSwapped);
+        window.view()->update();
+        QVERIFY(frame.wait());
         const QImage image = window.view()->grabWindow();
         QCOMPARE(image.size(), size);
-        QSet<QRgb> colours;
-        for (int y = 0; y < image.height() && colours.size() < 3; y += 7)
-            for (int x = 0; x < image.width() && colours.size() < 3; x += 7)
-                colours.insert(image.pixel(x, y));
-        QVERIFY(colours.size() >= 3);
+
+        const QQuickItem *panel = window.find("homeLeftPanel");
+        const QQuickItem *titleBar = window.find("orderTitleBar");
+        QVERIFY(panel && titleBar);
+        const int edge = qRound(panel->width());
+        const QColor panelColour = OrderLook::color(OrderLook::panelBackgroundKey());
+        const QColor titleColour = titleBar->property("color").value<QColor>();
+        QVERIFY(panelColour != titleColour);
+        // The left panel's colour fills its margin from top to bottom, up to its edge.
+        const double sw = di<ServiceDisplayScale>().widthFactor();
+        for (const int y : { 2, size.height() / 4, size.height() / 2, size.height() - 3 }) {
+            QCOMPARE(image.pixel(qRound(10 * sw), y), panelColour.rgb());
+            QCOMPARE(image.pixel(edge - 1, y), panelColour.rgb());
+        }
+        // Right of the edge the order begins with its title bar.
+        const int titleMiddle = qRound(titleBar->height() / 2);
+        QCOMPARE(image.pixel(edge + 1, titleMiddle), titleColour.rgb());
+        QCOMPARE(image.pixel(size.width() - 2, titleMiddle), titleColour.rgb());
+        // The title text is drawn in the bar, and the lines below it.
+        QVERIFY(distinctColours(image, QRect(edge, 0, size.width() - edge, titleMiddle * 2)) > 2);
+        const QRect lines(edge, titleMiddle * 2, size.width() - edge, size.height() / 3);
+        if (kind == QLatin1String("empty"))
+            QCOMPARE(distinctColours(image, lines), 1);
+        else
+            QVERIFY(distinctColours(image, lines) > 2);
+
+        // The payment picture is taken with the payment dialog over the order (it draws
+        // nothing yet: its own pictures come with it).
+        QQuickItem *payment = window.find("dialogPayment");
+        QVERIFY(payment);
+        QCOMPARE(payment->isVisible(), kind == QLatin1String("payment"));
+
         QVERIFY(QDir().mkpath(QStringLiteral("artifacts/home")));
         const QString file = QStringLiteral("artifacts/home/home-%1-%2x%3-%4.png")
                                  .arg(preset)
@@ -78,6 +119,16 @@ private slots:
                                  .arg(size.height())
                                  .arg(kind);
         QVERIFY(image.save(file));
+    }
+
+private:
+    static int distinctColours(const QImage &image, const QRect &area)
+    {
+        QSet<QRgb> colours;
+        for (int y = area.top(); y <= area.bottom() && y < image.height(); y += 2)
+            for (int x = area.left(); x <= area.right() && x < image.width(); x += 2)
+                colours.insert(image.pixel(x, y));
+        return int(colours.size());
     }
 };
 

@@ -248,8 +248,11 @@ private slots:
     void secondDoubleTapHidesAtOnce()
     {
         HomeViewModel vm;
-        QCOMPARE(int(HomeViewModel::kServiceButtonsMs), 5000);
         vm.onDoubleTap();
+        // The buttons stay for 5 s unless tapped again.
+        QVERIFY(vm.isServiceButtonsTimerActive());
+        QVERIFY2(vm.serviceButtonsRemainingMs() > 4000 && vm.serviceButtonsRemainingMs() <= 5250,
+                 qPrintable(QString::number(vm.serviceButtonsRemainingMs())));
         vm.onDoubleTap();
         QVERIFY(!vm.showServiceButtons());
         QVERIFY(!vm.isServiceButtonsTimerActive()); // no timer left running
@@ -394,7 +397,7 @@ private slots:
     void noAlertOnceTheScreenIsGone()
     {
         m_script.token = false;
-        m_script.fails << QStringLiteral("token");
+        m_script.fails << QStringLiteral("token") << QStringLiteral("connect");
         useScript();
         auto vm = std::make_unique<HomeViewModel>();
         vm->checkConfig();

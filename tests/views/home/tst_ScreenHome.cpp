@@ -3,6 +3,7 @@
 #include "TestMain.h"
 
 #include <QQuickItem>
+#include <QSignalSpy>
 
 using namespace HomeTestEnv;
 
@@ -67,7 +68,12 @@ private slots:
         // After the first frame the sequence starts and, without a payload, asks for the
         // connection dialog once.
         QTRY_COMPARE(m_connectDialogs, 1);
-        QTest::qWait(50);
+        // Later frames do not start it again.
+        QSignalSpy frames(m_window->view(), &QQuickWindow::frameSwapped);
+        m_window->view()->update();
+        QVERIFY(frames.wait());
+        m_window->view()->update();
+        QVERIFY(frames.wait());
         QCOMPARE(m_connectDialogs, 1);
     }
 

@@ -1,4 +1,6 @@
 #include "AnimatedCounterModel.h"
+#include "AppSettings.h"
+#include "ConnectResponse.h"
 #include "HomeTestEnv.h"
 #include "OrderLineComposer.h"
 #include "OrderLinesModel.h"
@@ -6,10 +8,17 @@
 #include "OrderSummaryModel.h"
 #include "OrderViewModel.h"
 #include "PlumeDesign.h"
+#include "RootPayload.h"
+#include "SecretStore.h"
+#include "ServicePayloads.h"
+#include "ServiceTerminals.h"
 #include "TestMain.h"
 #include "WidgetOrderItemPriceWidthController.h"
 
+#include <QFile>
+#include <QJsonArray>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -41,6 +50,8 @@ class TestOrderViewModels : public QObject
     Q_OBJECT
 
     void setContext(const AppContext &context) { di<ServiceAppContext>().setContext(context); }
+
+    QTemporaryDir m_dir;
 
 private slots:
     void init()
@@ -100,14 +111,18 @@ private slots:
 
     void modifierRows_data()
     {
+        // The modifier's unit price; its cost is quantity × price, and the cost is shown.
         QTest::addColumn<QString>("quantity");
-        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("unitPrice");
         QTest::addColumn<bool>("hasPrice");
         QTest::addColumn<QString>("shownQuantity");
         QTest::addColumn<QString>("price");
         QTest::newRow("paid extra") << "1"
                                     << "50" << true << "1"
                                     << "+ 50";
+        QTest::newRow("two at 25 show their cost") << "2"
+                                                   << "25" << true << "2"
+                                                   << "+ 50";
         QTest::newRow("free") << "1"
                               << "0" << true << "1"
                               << "0";
@@ -115,22 +130,22 @@ private slots:
                                                   << "50" << false << ""
                                                   << "";
         QTest::newRow("negative cost has no plus") << "2"
-                                                   << "-10" << true << "2"
+                                                   << "-5" << true << "2"
                                                    << "-10";
         QTest::newRow("grouped cost") << "1.5"
-                                      << "1250.5" << true << "1.50"
-                                      << "+ 1 250.50";
+                                      << "833.8" << true << "1.50"
+                                      << "+ 1 250.70";
     }
     void modifierRows()
     {
         QFETCH(QString, quantity);
-        QFETCH(QString, cost);
+        QFETCH(QString, unitPrice);
         QFETCH(bool, hasPrice);
         QFETCH(QString, shownQuantity);
         QFETCH(QString, price);
         const OrderModifierRow row = OrderLineComposer::modifierRow(
             modifier(QStringLiteral("Соус"), quantity.toLatin1().constData(),
-                     cost.toLatin1().constData()),
+                     unitPrice.toLatin1().constData()),
             {});
         QCOMPARE(row.name, QStringLiteral("Соус"));
         QCOMPARE(row.hasPrice, hasPrice);
@@ -142,13 +157,13 @@ private slots:
     void plainLineJoinsPrimaryModifiers()
     {
         const OrderLine line = OrderLineComposer::compose(
-            HomeTestEnv::line(product(QStringLiteral("Бургер"), "1", "300",
+            HomeTestEnv::line(product(QStringLiteral("Бургер"), "2", "625",
                                       { modifier(QStringLiteral("Сыр"), "1", "40") }),
                               { modifier(QStringLiteral("Соус"), "1", "0") }),
             true, false);
         QVERIFY(!line.compound);
         QVERIFY(!line.first.onlyName);
-        QCOMPARE(line.first.price, QStringLiteral("300"));
+        QCOMPARE(line.first.price, QStringLiteral("1 250")); // the cost of two at 625
         QCOMPARE(line.modifiers.size(), 2);
         QCOMPARE(line.modifiers.at(0).name, QStringLiteral("Соус")); // the line's own first
         QCOMPARE(line.modifiers.at(1).name, QStringLiteral("Сыр"));
@@ -175,7 +190,7 @@ private slots:
             HomeTestEnv::line(product(QStringLiteral("Половинки [30 см]"), "1", "400",
                                       { modifier(QStringLiteral("Борт"), "1", "60") }),
                               {},
-                              product(QStringLiteral("Пепперони"), "2", "350",
+                              product(QStringLiteral("Пепперони"), "2", "175",
                                       { modifier(QStringLiteral("Халапеньо"), "0", "30") })),
             false, false);
         QVERIFY(line.compound);
@@ -723,6 +738,93 @@ private slots:
         QCOMPARE(dialogs.count(), 1);
         QCOMPARE(vm.onPinResult(QStringLiteral("true")), QStringLiteral("connect"));
         QCOMPARE(dialogs.count(), 2);
+    }
+
+    // The program always has a PIN (the settings file's fallback, or the connect reply's):
+    // the settings button then asks for it first.
+    void settingsActionWithAPin_data()
+    {
+        QTest::addColumn<QString>("fallbackPin"); // in the settings file
+        QTest::addColumn<QString>("replyPin"); // in the connect reply; empty: no reply held
+        QTest::addColumn<bool>("paired"); // a plug-in payload is held
+        QTest::addColumn<QString>("first"); // what the settings button opens
+        QTest::addColumn<QString>("afterPin"); // what the right PIN leads to
+        QTest::newRow("fallback PIN, not paired") << "4321"
+                                                  << "" << false << "pin"
+                                                  << "connect";
+        QTest::newRow("fallback PIN, paired") << "4321"
+                                              << "" << true << "pin"
+                                              << "status";
+        QTest::newRow("PIN of the connect reply") << ""
+                                                  << "zx41" << true << "pin"
+                                                  << "status";
+        QTest::newRow("no PIN anywhere") << ""
+                                         << "" << true << "status"
+                                         << "status";
+    }
+    void settingsActionWithAPin()
+    {
+        QFETCH(QString, fallbackPin);
+        QFETCH(QString, replyPin);
+        QFETCH(bool, paired);
+        QFETCH(QString, first);
+        QFETCH(QString, afterPin);
+
+        const QString ini = m_dir.filePath(QStringLiteral("guest-screen.ini"));
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[terminals]\nfallbackPin=" + fallbackPin.toUtf8() + "\n");
+        file.close();
+        Registry &registry = Registry::instance();
+        registry.registerLazySingleton<AppSettings>(
+            [ini] { return std::make_unique<AppSettings>(ini); });
+        const QString secrets = m_dir.filePath(QStringLiteral("secrets"));
+        registry.registerLazySingleton<SecretStore>(
+            [secrets] { return std::make_unique<SecretStore>(nullptr, secrets); });
+        registry.registerLazySingleton<ServiceTerminals>(
+            [] { return std::make_unique<ServiceTerminals>(); });
+        registry.registerLazySingleton<ServicePayloads>(
+            [] { return std::make_unique<ServicePayloads>(); });
+        if (!replyPin.isEmpty()) {
+            const QJsonObject reply {
+                { QStringLiteral("id"), QStringLiteral("gs-1") },
+                { QStringLiteral("config"),
+                  QJsonObject {
+                      { QStringLiteral("data"),
+                        QJsonObject { { QStringLiteral("settings_pin"), replyPin } } } } },
+                { QStringLiteral("attributes"), QJsonArray() },
+                { QStringLiteral("tasks"), QJsonArray() },
+            };
+            di<ServiceTerminals>().setData(ConnectResponse::fromJson(JsonReader(reply)));
+        }
+        if (paired) {
+            const QJsonObject payload {
+                { QStringLiteral("seconds_left"), 0 },
+                { QStringLiteral("payload"),
+                  QJsonObject {
+                      { QStringLiteral("connection"),
+                        QJsonObject { { QStringLiteral("terminal_id"), QStringLiteral("pos-1") },
+                                      { QStringLiteral("component_name"),
+                                        QStringLiteral("iiko-plugin") } } } } },
+            };
+            di<ServicePayloads>().setData(RootPayload::fromJson(payload));
+        }
+
+        OrderViewModel vm;
+        QSignalSpy dialogs(&vm, &OrderViewModel::dialogRequested);
+        QCOMPARE(vm.onTapSettings(), first);
+        QCOMPARE(dialogs.count(), 1);
+        QCOMPARE(dialogs.at(0).at(0).toString(), first);
+        QCOMPARE(dialogs.at(0).at(1).toBool(), true);
+        if (first != QLatin1String("pin"))
+            return;
+        // A wrong PIN (or the dialog closed) opens nothing; the right one the next dialog.
+        QCOMPARE(vm.onPinResult(QStringLiteral("false")), QString());
+        QCOMPARE(vm.onPinResult(QString()), QString());
+        QCOMPARE(dialogs.count(), 1);
+        QCOMPARE(vm.onPinResult(QStringLiteral("true")), afterPin);
+        QCOMPARE(dialogs.count(), 2);
+        QCOMPARE(dialogs.at(1).at(0).toString(), afterPin);
     }
 };
 

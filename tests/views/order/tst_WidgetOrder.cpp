@@ -4,6 +4,7 @@
 #include "WidgetOrderItemPriceWidthController.h"
 
 #include <QQuickItem>
+#include <QSignalSpy>
 
 using namespace HomeTestEnv;
 
@@ -79,8 +80,9 @@ private slots:
     void linesAndTexts()
     {
         AppContext context = orderContext(0);
-        context.order->orderItems << line(product(QStringLiteral("Пицца [30 см]"), "2", "1250"),
-                                          { modifier(QStringLiteral("Сыр"), "1", "50"),
+        // Two pizzas at 625 cost 1250, two cheese extras at 25 cost 50: the costs are shown.
+        context.order->orderItems << line(product(QStringLiteral("Пицца [30 см]"), "2", "625"),
+                                          { modifier(QStringLiteral("Сыр"), "2", "25"),
                                             modifier(QStringLiteral("Без лука"), "0", "0") })
                                   << line(product(QStringLiteral("Половинки"), "1", "0"), {},
                                           product(QStringLiteral("Пепперони"), "1", "400"));
@@ -98,12 +100,16 @@ private slots:
         QVERIFY(names.contains(QStringLiteral("ПИЦЦА")));
         QVERIFY(names.contains(QStringLiteral("ПЕППЕРОНИ")));
         QCOMPARE(m_window->findAll(QStringLiteral("orderModifierRow")).size(), 2);
-        QStringList modifierPrices;
+        QStringList prices;
         for (QQuickItem *box : visiblePriceBoxes())
-            modifierPrices << box->findChild<QQuickItem *>(QStringLiteral("orderPriceText"))
-                                  ->property("text")
-                                  .toString();
-        QVERIFY(modifierPrices.contains(QStringLiteral("+ 50")));
+            prices << box->findChild<QQuickItem *>(QStringLiteral("orderPriceText"))
+                          ->property("text")
+                          .toString();
+        // Line and modifier costs, never the unit prices.
+        QVERIFY2(prices.contains(QStringLiteral("1 250")), qPrintable(prices.join(u'|')));
+        QVERIFY2(prices.contains(QStringLiteral("+ 50")), qPrintable(prices.join(u'|')));
+        QVERIFY2(!prices.contains(QStringLiteral("625")), qPrintable(prices.join(u'|')));
+        QVERIFY2(!prices.contains(QStringLiteral("+ 25")), qPrintable(prices.join(u'|')));
         int compoundParts = 0;
         for (QQuickItem *part : m_window->findAll(QStringLiteral("orderCompoundPart")))
             compoundParts += part->isVisible() ? 1 : 0;
@@ -185,13 +191,32 @@ private slots:
         context.order->discountAmount = Decimal(0);
         context.order->loyalty.orderPointsSpent = 0;
         context.order->orderItems[0].primary.cost = Decimal(5000);
+        // Every text the total shows on its way, in order.
+        QQuickItem *total = m_window->find(QStringLiteral("orderSummaryTotal"));
+        QVERIFY(total);
+        QSignalSpy changes(total, SIGNAL(textChanged(QString)));
+        QVERIFY(changes.isValid());
         di<ServiceAppContext>().setContext(context);
         bumpRevision();
-        QTest::qWait(300);
-        const QString middle = text("orderSummaryTotal");
-        QVERIFY2(middle != QStringLiteral("5.050 ₽") && middle != QStringLiteral("-121 ₽"),
-                 qPrintable(middle));
         QTRY_COMPARE_WITH_TIMEOUT(text("orderSummaryTotal"), QStringLiteral("5.050 ₽"), 4000);
+        QStringList shown;
+        for (const QList<QVariant> &change : std::as_const(changes))
+            shown << change.at(0).toString();
+
+        // It counted up through amounts between the two, never back, and ended on the new one.
+        QVERIFY2(shown.size() >= 3, qPrintable(shown.join(u'|')));
+        QCOMPARE(shown.last(), QStringLiteral("5.050 ₽"));
+        double previous = -121;
+        for (const QString &step : std::as_const(shown)) {
+            QString digits = step;
+            digits.remove(QStringLiteral(" ₽")).remove(QLatin1Char('.'));
+            bool ok = false;
+            const double value = digits.toDouble(&ok);
+            QVERIFY2(ok, qPrintable(step));
+            QVERIFY2(value >= previous && value <= 5050, qPrintable(shown.join(u'|')));
+            previous = value;
+        }
+        QVERIFY2(shown.first() != QStringLiteral("5.050 ₽"), qPrintable(shown.join(u'|')));
     }
 
     void absurdContextDrawsWithoutFreezing()
@@ -211,10 +236,9 @@ private slots:
         QVERIFY(load());
         QVERIFY(m_window->findAll(QStringLiteral("orderItem")).size() < 200); // drawn lazily
         bumpRevision();
-        QTest::qWait(50);
-        const QString total = text("orderSummaryTotal");
         // The sum of these lines is negative: both figures keep their sign.
-        QVERIFY2(total.startsWith(QLatin1Char('-')), qPrintable(total));
+        QTRY_VERIFY2(text("orderSummaryTotal").startsWith(QLatin1Char('-')),
+                     qPrintable(text("orderSummaryTotal")));
         QVERIFY2(text("orderSummarySum").startsWith(QLatin1Char('-')),
                  qPrintable(text("orderSummarySum")));
         QVERIFY(m_window->view()->isExposed());

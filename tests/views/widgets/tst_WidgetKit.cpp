@@ -171,14 +171,15 @@ Item {
         QVERIFY(root);
         QQuickItem *button = window.find(QStringLiteral("button"));
         QVERIFY(button);
+        QSignalSpy tapped(button, SIGNAL(tapped()));
         window.click(button);
         QTRY_COMPARE(root->property("calls").toInt(), 1);
         QVERIFY(button->property("busy").toBool());
-        // Taps while the first action runs do nothing.
+        // Taps while the first action runs do nothing: each is through (tapped) and ignored.
         window.click(button);
-        QTest::qWait(250);
+        QTRY_COMPARE(tapped.count(), 2);
         window.click(button);
-        QTest::qWait(250);
+        QTRY_COMPARE(tapped.count(), 3);
         QCOMPARE(root->property("calls").toInt(), 1);
         QMetaObject::invokeMethod(root, "finish", Q_ARG(QVariant, true));
         QTRY_VERIFY(!button->property("busy").toBool());
@@ -237,12 +238,19 @@ Item {
         QQuickItem *root = window.load(kImports + R"(
 Item {
     property int calls: 0
+    property int sentinelCalls: 0
     WidgetAppButton {
         objectName: "button"
         width: 200; height: 50
         text: "go"
         isEnabled: false
         action: function () { calls += 1 }
+    }
+    WidgetAppButton {
+        objectName: "sentinel"
+        y: 100; width: 200; height: 50
+        text: "then"
+        action: function () { sentinelCalls += 1 }
     }
 }
 )");
@@ -251,9 +259,12 @@ Item {
         QVERIFY(button);
         const int feedback = di<KitHaptics>().feedbackCount();
         window.click(button);
-        QTest::qWait(250);
-        QCOMPARE(root->property("calls").toInt(), 0);
         QCOMPARE(di<KitHaptics>().feedbackCount(), feedback);
+        // An enabled button tapped after it runs its action; the disabled one's would have
+        // come first.
+        window.click(window.find(QStringLiteral("sentinel")));
+        QTRY_COMPARE(root->property("sentinelCalls").toInt(), 1);
+        QCOMPARE(root->property("calls").toInt(), 0);
         WidgetKitStyle &style = di<WidgetKitStyle>();
         QQuickItem *shape = button->findChild<QQuickItem *>(QStringLiteral("buttonShape"));
         QQuickItem *label = button->findChild<QQuickItem *>(QStringLiteral("buttonLabel"));
@@ -330,10 +341,11 @@ Item {
         QVERIFY(!icon->isVisible());
         window.click(window.root(), QPointF(5, 5));
         QVERIFY(!dialogs.back());
-        QTest::qWait(250);
         QCOMPARE(dialogs.depth(), 1);
         QVERIFY(results.isEmpty());
 
+        // Its button closes it; had the barrier or the back action closed it, that result
+        // would stand first.
         QQuickItem *button = dialogChild(window, "alertPrimaryButton");
         QVERIFY(button);
         window.click(button);
@@ -530,7 +542,8 @@ Item {
                 > window.root()->childItems().indexOf(layer));
 
         progress.hide(first);
-        QTest::qWait(20);
+        // Its entry goes after the hide delay; the overlay stays for the other one.
+        QTRY_COMPARE(progress.entryCount(), 1);
         QVERIFY(overlay->property("shown").toBool());
         progress.hide(second);
         QTRY_VERIFY(!overlay->property("shown").toBool());
@@ -568,9 +581,11 @@ Item {
         QQuickItem *toast = window.find(QStringLiteral("toast"));
         QVERIFY(toast);
         QVERIFY(!toast->isVisible());
-        QCOMPARE(flushbar.durationMs(), 7000);
 
         flushbar.showError(QStringLiteral("Нет сети"));
+        // It closes by itself 7 s later.
+        QVERIFY2(flushbar.remainingMs() > 6000 && flushbar.remainingMs() <= 7350,
+                 qPrintable(QString::number(flushbar.remainingMs())));
         QTRY_VERIFY(toast->isVisible());
         QCOMPARE(toast->property("text").toString(), QStringLiteral("Нет сети"));
         QCOMPARE(toast->y(), 0.0);

@@ -58,6 +58,25 @@ bool AmqpRawConnection::publish(const QString &exchange, const QString &routingK
     return true;
 }
 
+bool AmqpRawConnection::deleteExchange(const QString &name)
+{
+    if (!m_conn)
+        return false;
+    const QByteArray nameBytes = name.toUtf8();
+    amqp_exchange_delete(m_conn, 1, amqp_cstring_bytes(nameBytes.constData()), 0);
+    return check("exchange.delete");
+}
+
+int AmqpRawConnection::declareQueuePassive(const QString &name)
+{
+    if (!m_conn)
+        return -1;
+    const QByteArray nameBytes = name.toUtf8();
+    amqp_queue_declare(m_conn, 1, amqp_cstring_bytes(nameBytes.constData()), 1, 0, 0, 0,
+                       amqp_empty_table);
+    return replyCode();
+}
+
 int AmqpRawConnection::declareExchange(const QString &name, const QString &type, bool durable,
                                        bool autoDelete)
 {
@@ -68,6 +87,11 @@ int AmqpRawConnection::declareExchange(const QString &name, const QString &type,
     amqp_exchange_declare(m_conn, 1, amqp_cstring_bytes(nameBytes.constData()),
                           amqp_cstring_bytes(typeBytes.constData()), 0, durable, autoDelete, 0,
                           amqp_empty_table);
+    return replyCode();
+}
+
+int AmqpRawConnection::replyCode()
+{
     const amqp_rpc_reply_t reply = amqp_get_rpc_reply(m_conn);
     if (reply.reply_type == AMQP_RESPONSE_NORMAL)
         return 0;

@@ -22,10 +22,17 @@ public:
     // (406 when one of that name exists with other properties), -1 without an answer.
     // The connection is done afterwards when it was refused.
     int declareExchange(const QString &name, const QString &type, bool durable, bool autoDelete);
+    bool deleteExchange(const QString &name);
+    // A passive declare: 0 when the queue exists and this connection may use it, else the
+    // reply code the broker closed the channel with (404 no such queue, 405 exclusive to
+    // another connection), -1 without an answer. The connection is done after a refusal.
+    int declareQueuePassive(const QString &name);
     QString lastError() const { return m_lastError; }
 
 private:
     bool check(const char *what);
+    // 0 when the last call was answered normally, else as declareExchange.
+    int replyCode();
 
     amqp_connection_state_t_ *m_conn = nullptr;
     QString m_lastError;

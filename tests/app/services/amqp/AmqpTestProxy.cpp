@@ -1,5 +1,7 @@
 #include "AmqpTestProxy.h"
 
+#include <QtEndian>
+
 AmqpTestProxy::AmqpTestProxy(const QString &brokerHost, int brokerPort, QObject *parent)
     : QObject(parent)
     , m_brokerHost(brokerHost)
@@ -24,6 +26,50 @@ void AmqpTestProxy::dropAll()
             pair->broker->abort();
     }
     m_pairs.clear();
+}
+
+int AmqpTestProxy::openConnections() const
+{
+    int open = 0;
+    for (const auto &pair : std::as_const(m_pairs)) {
+        if (pair->client && pair->broker && pair->client->state() == QAbstractSocket::ConnectedState
+            && pair->broker->state() == QAbstractSocket::ConnectedState)
+            ++open;
+    }
+    return open;
+}
+
+void AmqpTestProxy::closeAsBroker(int replyCode, const QByteArray &replyText)
+{
+    // A method frame on channel 0: connection.close (class 10, method 50), reply code and
+    // text, and no failing method.
+    QByteArray payload;
+    const auto putShort = [&payload](int value) {
+        const quint16 big = qToBigEndian(quint16(value));
+        payload.append(reinterpret_cast<const char *>(&big), 2);
+    };
+    putShort(10);
+    putShort(50);
+    putShort(replyCode);
+    payload.append(char(replyText.size()));
+    payload.append(replyText);
+    putShort(0);
+    putShort(0);
+    QByteArray frame;
+    frame.append(char(1));
+    frame.append(char(0)).append(char(0));
+    const quint32 size = qToBigEndian(quint32(payload.size()));
+    frame.append(reinterpret_cast<const char *>(&size), 4);
+    frame.append(payload);
+    frame.append(char(0xCE));
+    for (const auto &pair : std::as_const(m_pairs)) {
+        if (!pair->client || !pair->broker)
+            continue;
+        // Nothing passes any more; the client's close-ok stays here.
+        pair->frozen = true;
+        pair->closing = true;
+        pair->client->write(frame);
+    }
 }
 
 void AmqpTestProxy::onNewConnection()
@@ -68,6 +114,12 @@ void AmqpTestProxy::onNewConnection()
                 forward(pair->client, pair->broker);
         });
         const auto hangUp = [pair] {
+            if (pair->closing) {
+                // The client has gone after the close: so does its connection to the broker.
+                if (pair->broker)
+                    pair->broker->abort();
+                return;
+            }
             if (pair->frozen)
                 return;
             if (pair->client)

@@ -8,7 +8,7 @@
 
 // A TCP stand-in between the client and the broker, on the test's event loop, that can
 // misbehave: say nothing at all (a frozen broker), hang up at once, stop forwarding in the
-// middle of a connection, or drop every connection.
+// middle of a connection, drop every connection, or close them as the broker does.
 class AmqpTestProxy : public QObject
 {
     Q_OBJECT
@@ -30,7 +30,13 @@ public:
     void freezeOpenConnections();
     // Aborts every open connection on both sides.
     void dropAll();
+    // Closes every open connection as the broker would (connection.close with `replyCode`,
+    // as when an operator closes it): the client hears the close, the broker side is dropped
+    // once the client has gone.
+    void closeAsBroker(int replyCode, const QByteArray &replyText);
     int accepted() const { return m_accepted; }
+    // Connections open on both sides now.
+    int openConnections() const;
 
 private:
     struct Pair
@@ -38,6 +44,7 @@ private:
         QPointer<QTcpSocket> client;
         QPointer<QTcpSocket> broker;
         bool frozen = false;
+        bool closing = false;
     };
 
     void onNewConnection();

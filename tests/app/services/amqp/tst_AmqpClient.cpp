@@ -244,10 +244,16 @@ void TestAmqpClient::consumesFromTheGuestScreenExchange()
         QCOMPARE(raw.declareExchange(exchange, QStringLiteral("direct"), false, true), 406);
     }
 
-    if (!AmqpTestBroker::ctlAvailable())
-        QSKIP("rabbitmqctl not available: the broker-side view is not checked");
+    // The queue is the screen's own: another connection may not even look at it.
+    {
+        AmqpRawConnection raw;
+        QVERIFY(raw.open(AmqpTestBroker::host(), AmqpTestBroker::port()));
+        QCOMPARE(raw.declareQueuePassive(probe->consumer->queue()), 405);
+    }
 
-    // What the broker made of it: the name, the tuning and the queue.
+    // What the broker made of the connection: the name and the tuning (its own tool tells).
+    if (!AmqpTestBroker::ctlAvailable())
+        return;
     const QJsonArray connections = AmqpTestBroker::connectionsNamed(name);
     QCOMPARE(connections.size(), 1);
     const QJsonObject connection = connections.at(0).toObject();
@@ -474,14 +480,11 @@ void TestAmqpClient::errorsAfterHandshakeReachTheListener()
     QFETCH(QString, trouble);
     QFETCH(QList<int>, kinds);
     QFETCH(int, replyCode);
-    if (trouble == QLatin1String("forced close") && !AmqpTestBroker::ctlAvailable())
-        QSKIP("rabbitmqctl not available");
 
     AmqpTestProxy proxy(AmqpTestBroker::host(), AmqpTestBroker::port());
     const QString name = AmqpTestBroker::uniqueName(QStringLiteral("tst-lost"));
     AmqpConnectionSettings settings = AmqpTestBroker::settings(name);
-    if (trouble != QLatin1String("forced close"))
-        settings.port = proxy.port();
+    settings.port = proxy.port();
     if (trouble == QLatin1String("freeze"))
         settings.heartbeatSeconds = 1;
     const QString exchange = newExchangeName();
@@ -494,10 +497,10 @@ void TestAmqpClient::errorsAfterHandshakeReachTheListener()
     if (QTest::currentTestFailed())
         return;
 
-    if (trouble == QLatin1String("forced close"))
-        QCOMPARE(AmqpTestBroker::closeConnectionsNamed(name), 1);
     AmqpTickWatch watch;
-    if (trouble == QLatin1String("drop"))
+    if (trouble == QLatin1String("forced close"))
+        proxy.closeAsBroker(320, "CONNECTION_FORCED - closed by test");
+    else if (trouble == QLatin1String("drop"))
         proxy.dropAll();
     else if (trouble == QLatin1String("freeze"))
         proxy.freezeOpenConnections();

@@ -5,6 +5,7 @@
 #include "AmqpClient.h"
 #include "AmqpConsumer.h"
 #include "AmqpLogCapture.h"
+#include "AmqpRawConnection.h"
 #include "AmqpService.h"
 #include "AmqpTestBroker.h"
 #include "AmqpTestProxy.h"
@@ -120,6 +121,16 @@ void publish(const QString &exchange, const QByteArray &body)
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
+// A passive declare of the queue from a connection of the test's own: 404 when it is gone,
+// 405 when it is there and exclusive to another connection.
+int passiveDeclare(const QString &queue)
+{
+    AmqpRawConnection raw;
+    if (!raw.open(AmqpTestBroker::host(), AmqpTestBroker::port()))
+        return -1;
+    return raw.declareQueuePassive(queue);
+}
+
 AmqpServiceTimings fastTimings(int reconnectDelayMs, int seriesPauseMs)
 {
     AmqpServiceTimings timings;
@@ -152,7 +163,7 @@ private slots:
     void successAfterThreeFailuresRestoresTheBudget();
     void delayedReconnectActsOnTheCurrentClient();
     void brokerClosingTheConnectionLeavesOneConsumer();
-    void brokerRestart();
+    void brokerOutageAndReturn();
 };
 
 void TestAmqpService::initTestCase()
@@ -430,19 +441,19 @@ void TestAmqpService::delayedReconnectActsOnTheCurrentClient()
 
 void TestAmqpService::brokerClosingTheConnectionLeavesOneConsumer()
 {
-    if (!AmqpTestBroker::ctlAvailable())
-        QSKIP("rabbitmqctl not available");
+    AmqpTestProxy proxy(AmqpTestBroker::host(), AmqpTestBroker::port());
     const QString exchange = newExchangeName();
     const auto listener = installListener(exchange);
-    AmqpService service(AmqpTestBroker::settings(kComponent), fastTimings(100, 60000));
-    const QString name = AmqpService::client()->settings().connectionName;
+    AmqpConnectionSettings settings = AmqpTestBroker::settings(kComponent);
+    settings.port = proxy.port();
+    AmqpService service(settings, fastTimings(100, 60000));
     service.connect();
     QTRY_COMPARE_WITH_TIMEOUT(listener->consumers.size(), 1, kWaitMs);
     publish(exchange, "one");
     QTRY_COMPARE_WITH_TIMEOUT(listener->bodies.size(), 1, kWaitMs);
     const QString firstQueue = listener->consumers.first()->queue();
 
-    QCOMPARE(AmqpTestBroker::closeConnectionsNamed(name), 1);
+    proxy.closeAsBroker(320, "CONNECTION_FORCED - closed by test");
     QTRY_COMPARE_WITH_TIMEOUT(listener->consumers.size(), 2, kWaitMs);
     QCOMPARE(listener->connected, 2);
     QCOMPARE(listener->disconnected, 1);
@@ -457,47 +468,39 @@ void TestAmqpService::brokerClosingTheConnectionLeavesOneConsumer()
     QTRY_COMPARE_WITH_TIMEOUT(listener->bodies.size(), 2, kWaitMs);
     QCOMPARE(listener->bodies, (QList<QByteArray> { "one", "two" }));
 
-    // From the broker's side: one connection, one queue with one consumer.
-    QCOMPARE(AmqpTestBroker::connectionsNamed(name).size(), 1);
-    int firstQueueRows = 0;
-    int consumersOnNewQueue = -1;
-    for (const QJsonValue &row : AmqpTestBroker::list(
-             QStringLiteral("queues"), { QStringLiteral("name"), QStringLiteral("consumers") })) {
-        const QJsonObject queue = row.toObject();
-        const QString queueName = queue.value(QStringLiteral("name")).toString();
-        if (queueName == firstQueue)
-            ++firstQueueRows;
-        if (queueName == listener->consumers.last()->queue())
-            consumersOnNewQueue = queue.value(QStringLiteral("consumers")).toInt();
-    }
-    QCOMPARE(firstQueueRows, 0);
-    QCOMPARE(consumersOnNewQueue, 1);
+    // From the broker's side: one connection; the first queue went with the closed one, the
+    // new queue is the manager's own.
+    QTRY_COMPARE(proxy.openConnections(), 1);
+    QTRY_COMPARE(passiveDeclare(firstQueue), 404);
+    QCOMPARE(passiveDeclare(listener->consumers.last()->queue()), 405);
     QCOMPARE(listener->bodies.size(), 2);
 }
 
-void TestAmqpService::brokerRestart()
+void TestAmqpService::brokerOutageAndReturn()
 {
-    if (!AmqpTestBroker::ctlAvailable())
-        QSKIP("rabbitmqctl not available");
+    AmqpTestProxy proxy(AmqpTestBroker::host(), AmqpTestBroker::port());
     const QString exchange = newExchangeName();
     const auto listener = installListener(exchange);
     AmqpConnectionSettings settings = AmqpTestBroker::settings(kComponent);
+    settings.port = proxy.port();
     settings.connectionAttempts = 3;
-    settings.attemptDelayMs = 200;
-    AmqpService service(settings, fastTimings(200, 1000));
+    AmqpService service(settings, fastTimings(100, 300));
     service.connect();
     QTRY_COMPARE_WITH_TIMEOUT(listener->consumers.size(), 1, kWaitMs);
 
-    QVERIFY(AmqpTestBroker::ctl({ QStringLiteral("stop_app") }));
+    // The broker goes away: the open connection is lost and new ones are refused for a while.
+    proxy.setMode(AmqpTestProxy::Mode::HangUp);
+    proxy.dropAll();
     QTRY_VERIFY_WITH_TIMEOUT(!listener->errors.isEmpty(), kWaitMs);
     QVERIFY(listener->errors.first().isConnectionLevel());
-    QVERIFY(AmqpTestBroker::ctl({ QStringLiteral("start_app") }));
+    QTRY_VERIFY_WITH_TIMEOUT(proxy.accepted() >= 3, kWaitMs);
+    proxy.setMode(AmqpTestProxy::Mode::Forward);
 
-    QTRY_COMPARE_WITH_TIMEOUT(listener->consumers.size(), 2, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(listener->consumers.size(), 2, kWaitMs);
     QVERIFY(listener->consumers.last()->isActive());
-    publish(exchange, "after restart");
+    publish(exchange, "after the outage");
     QTRY_COMPARE_WITH_TIMEOUT(listener->bodies.size(), 1, kWaitMs);
-    QCOMPARE(listener->bodies.first(), QByteArray("after restart"));
+    QCOMPARE(listener->bodies.first(), QByteArray("after the outage"));
 }
 
 GS_TEST_MAIN(TestAmqpService)

@@ -7,7 +7,9 @@
 #include "TestMain.h"
 #include "UtilsClock.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -323,7 +325,12 @@ void TestServiceConnectionHealth::timerWritesSummaries()
     QVERIFY(summaries().at(1).contains(QStringLiteral("] rabbitСообщения[0] ")));
     health.dispose();
     const int written = summaries().size();
-    QTest::qWait(50);
+    // A timer of the same interval fires three times: the disposed one would have too.
+    QTimer sentinel;
+    sentinel.setInterval(std::chrono::milliseconds(10));
+    QSignalSpy ticks(&sentinel, &QTimer::timeout);
+    sentinel.start();
+    QTRY_VERIFY(ticks.count() >= 3);
     QCOMPARE(summaries().size(), written);
 }
 

@@ -1,6 +1,8 @@
-// The message listener against the real broker: a context published the way the plug-in
-// publishes it becomes the current one; a connection closed by the broker is followed by
-// consuming again with exactly one consumer and one subscribe that fetches the current context.
+// The message listener against the real broker, through a TCP stand-in that can drop the
+// connection: a context published the way the plug-in publishes it becomes the current one; a
+// lost connection is followed by consuming again with exactly one consumer and one subscribe
+// that fetches the current context; a set-up that fails after a reconnect is followed by
+// another reconnect; listening started again replaces the old listener.
 #include "AmqpConsumer.h"
 #include "AmqpRawConnection.h"
 #include "AmqpTestBroker.h"
@@ -10,6 +12,7 @@
 #include "FakeTerminalsService.h"
 #include "LinkTestEnvironment.h"
 #include "RestTestSupport.h"
+#include "ServiceRabbitError.h"
 #include "TestMain.h"
 
 #include <QJsonArray>
@@ -30,6 +33,8 @@ private slots:
     void reconnectConsumesAgainAndResyncs();
     void deletedQueueIsConsumedAgainWithResync();
     void brokerDownAtStartResyncsOnceItIsUp();
+    void failedSetUpAfterReconnectReconnectsAgain();
+    void listeningRestartedReplacesTheOldListener();
 
 private:
     ServiceRabbit &rabbit() { return di<ServiceRabbit>(); }
@@ -44,16 +49,16 @@ private:
     void publish(const QByteArray &body);
     QByteArray contextMessage(const QString &marker,
                               const QString &terminalId = LinkTestEnvironment::kPluginTerminalId);
-    // Queues bound to our exchange, and the consumers on them (rabbitmqctl).
-    QStringList boundQueues() const;
-    int consumersOn(const QStringList &queues) const;
-    int closeOurConnections() const;
+    // A passive declare of the queue from a connection of the test's own: 404 when it is
+    // gone, 405 when it is there and exclusive to the screen's connection.
+    static int passiveDeclare(const QString &queue);
 
     QString m_connectionName;
     std::unique_ptr<FakeHttpServer> m_server;
     std::unique_ptr<FakeTerminalsService> m_stub;
     std::unique_ptr<LinkTestEnvironment> m_env;
     std::unique_ptr<AmqpRawConnection> m_publisher;
+    std::unique_ptr<AmqpTestProxy> m_proxy;
 };
 
 void TestServiceRabbitBroker::initTestCase()
@@ -81,16 +86,24 @@ void TestServiceRabbitBroker::init()
     LinkTestEnvironment::initTerminals(di<ServiceTerminals>());
     LinkTestEnvironment::setPayload();
 
-    // A name of our own, so that the broker-side checks find this test's connection only.
+    // Through the stand-in, so that a test can drop the connection; short waits throughout.
+    m_proxy = std::make_unique<AmqpTestProxy>(AmqpTestBroker::host(), AmqpTestBroker::port());
     m_connectionName = AmqpTestBroker::uniqueName(QStringLiteral("guest-screen-app-test"));
     const QString name = m_connectionName;
-    rabbit().setSettingsAdjuster([name](AmqpConnectionSettings &settings) {
+    const int port = m_proxy->port();
+    rabbit().setSettingsAdjuster([name, port](AmqpConnectionSettings &settings) {
         settings.connectionName = name;
-        settings.attemptDelayMs = 200;
+        settings.port = port;
+        settings.attemptDelayMs = 50;
         settings.socketTimeoutMs = 2000;
         settings.handshakeTimeoutMs = 3000;
         settings.rpcTimeoutMs = 5000;
     });
+    rabbit().setChannelSetupDelay(std::chrono::milliseconds(50));
+    AmqpServiceTimings timings;
+    timings.reconnectDelayMs = 100;
+    timings.seriesPauseMs = 300;
+    rabbit().setManagerTimings(timings);
 
     m_publisher = std::make_unique<AmqpRawConnection>();
     QVERIFY2(m_publisher->open(AmqpTestBroker::host(), AmqpTestBroker::port()),
@@ -101,6 +114,7 @@ void TestServiceRabbitBroker::cleanup()
 {
     m_publisher.reset();
     m_env.reset();
+    m_proxy.reset();
     m_stub.reset();
     m_server.reset();
 }
@@ -138,68 +152,12 @@ QByteArray TestServiceRabbitBroker::contextMessage(const QString &marker, const 
         LinkTestEnvironment::localIso(UtilsClock::nowMicros()));
 }
 
-QStringList TestServiceRabbitBroker::boundQueues() const
+int TestServiceRabbitBroker::passiveDeclare(const QString &queue)
 {
-    QStringList queues;
-    const QJsonArray rows
-        = AmqpTestBroker::list(QStringLiteral("bindings"),
-                               { QStringLiteral("source_name"), QStringLiteral("destination_name"),
-                                 QStringLiteral("routing_key") });
-    for (const QJsonValue &row : rows) {
-        const QJsonObject object = row.toObject();
-        if (object.value(QStringLiteral("source_name")).toString() == exchange()
-            && object.value(QStringLiteral("routing_key")).toString() == exchange())
-            queues << object.value(QStringLiteral("destination_name")).toString();
-    }
-    return queues;
-}
-
-int TestServiceRabbitBroker::consumersOn(const QStringList &queues) const
-{
-    int count = 0;
-    const QJsonArray rows
-        = AmqpTestBroker::list(QStringLiteral("consumers"), { QStringLiteral("queue_name") });
-    for (const QJsonValue &row : rows) {
-        if (queues.contains(row.toObject().value(QStringLiteral("queue_name")).toString()))
-            ++count;
-    }
-    return count;
-}
-
-int TestServiceRabbitBroker::closeOurConnections() const
-{
-    // The manager puts a random prefix and "_" before the configured name. The JSON listing
-    // finds our connections by that name; close_connection wants the pid in its text form.
-    QStringList names;
-    const QJsonArray rows
-        = AmqpTestBroker::list(QStringLiteral("connections"),
-                               { QStringLiteral("name"), QStringLiteral("client_properties") });
-    for (const QJsonValue &row : rows) {
-        const QJsonObject object = row.toObject();
-        for (const QJsonValue &property :
-             object.value(QStringLiteral("client_properties")).toArray()) {
-            const QJsonArray triple = property.toArray();
-            if (triple.size() == 3 && triple.at(0).toString() == QLatin1String("connection_name")
-                && triple.at(2).toString().endsWith(QLatin1Char('_') + m_connectionName))
-                names << object.value(QStringLiteral("name")).toString();
-        }
-    }
-    QString listing;
-    if (names.isEmpty()
-        || !AmqpTestBroker::ctl({ QStringLiteral("list_connections"), QStringLiteral("pid"),
-                                  QStringLiteral("name"), QStringLiteral("--silent") },
-                                &listing))
-        return 0;
-    int closed = 0;
-    for (const QString &line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-        if (tab < 0 || !names.contains(line.mid(tab + 1).trimmed()))
-            continue;
-        if (AmqpTestBroker::ctl({ QStringLiteral("close_connection"), line.left(tab).trimmed(),
-                                  QStringLiteral("closed by test") }))
-            ++closed;
-    }
-    return closed;
+    AmqpRawConnection raw;
+    if (!raw.open(AmqpTestBroker::host(), AmqpTestBroker::port()))
+        return -1;
+    return raw.declareQueuePassive(queue);
 }
 
 void TestServiceRabbitBroker::publishedContextBecomesCurrent()
@@ -218,29 +176,24 @@ void TestServiceRabbitBroker::publishedContextBecomesCurrent()
              ServiceRabbit::kReasonPayloadTerminal + QStringLiteral(":1"));
     QCOMPARE(di<ServiceAppContext>().context()->order->id, QStringLiteral("order-live"));
 
-    if (AmqpTestBroker::ctlAvailable()) {
-        // One private queue bound to our exchange with its name as the key, one consumer.
-        const QStringList queues = boundQueues();
-        QCOMPARE(queues.size(), 1);
-        QCOMPARE(consumersOn(queues), 1);
-    }
+    // The context came through a queue bound with the exchange's name as the key; the queue
+    // is the screen's own.
+    QVERIFY(rabbit().consumer());
+    QCOMPARE(passiveDeclare(rabbit().consumer()->queue()), 405);
 }
 
 void TestServiceRabbitBroker::reconnectConsumesAgainAndResyncs()
 {
-    if (!AmqpTestBroker::ctlAvailable())
-        QSKIP("rabbitmqctl not available");
     startListening();
     m_stub->setTaskResult(LinkTestEnvironment::context(QStringLiteral("resync")));
-    const QStringList queuesBefore = boundQueues();
-    QCOMPARE(queuesBefore.size(), 1);
+    const QString queueBefore = rabbit().consumer()->queue();
 
-    QCOMPARE(closeOurConnections(), 1);
+    m_proxy->dropAll();
     QTRY_VERIFY_WITH_TIMEOUT(
         m_env->countContaining(QStringLiteral("Отключено от AMQP сервера.")) > 0, 15000);
     QVERIFY(m_env->countContaining(QStringLiteral("An error occurred: ")) > 0);
 
-    // Reconnected after 1.5 s, set up again 2 s later, then one subscribe for the context.
+    // Reconnected, set up again, then one subscribe for the context.
     QTRY_COMPARE_WITH_TIMEOUT(rabbit().consumerSetups(), 2, 20000);
     QVERIFY(rabbit().isConnected());
     QTRY_COMPARE_WITH_TIMEOUT(m_stub->taskRequests().size(), 1, 10000);
@@ -251,19 +204,20 @@ void TestServiceRabbitBroker::reconnectConsumesAgainAndResyncs()
                            + di<ServiceTerminals>().terminalId() + QLatin1Char(']')));
     QCOMPARE(health().subscribeSuccessBySource().toText(), QStringLiteral("переподключение:1"));
 
-    // Exactly one consumer, on a new queue.
-    QStringList queues;
-    QTRY_VERIFY_WITH_TIMEOUT((queues = boundQueues()).size() == 1, 10000);
-    QVERIFY(queues != queuesBefore);
-    QCOMPARE(consumersOn(queues), 1);
+    // One consumer, on a new queue; the old queue went with its connection.
+    const QString queue = rabbit().consumer()->queue();
+    QVERIFY(queue != queueBefore);
+    QTRY_COMPARE(passiveDeclare(queueBefore), 404);
+    QCOMPARE(passiveDeclare(queue), 405);
 
-    // A new context arrives once.
+    // A new context arrives once: the one published behind it is the sentinel that nothing
+    // else came in between.
     const int updates = health().contextUpdates();
     publish(contextMessage(QStringLiteral("after reconnect")));
-    QTRY_COMPARE_WITH_TIMEOUT(LinkTestEnvironment::currentMarker(),
-                              QStringLiteral("after reconnect"), 10000);
-    QTest::qWait(300);
-    QCOMPARE(health().contextUpdates(), updates + 1);
+    publish(contextMessage(QStringLiteral("sentinel")));
+    QTRY_COMPARE_WITH_TIMEOUT(LinkTestEnvironment::currentMarker(), QStringLiteral("sentinel"),
+                              10000);
+    QCOMPARE(health().contextUpdates(), updates + 2);
     QCOMPARE(m_stub->taskRequests().size(), 1);
 }
 
@@ -336,6 +290,74 @@ void TestServiceRabbitBroker::brokerDownAtStartResyncsOnceItIsUp()
     publish(contextMessage(QStringLiteral("live after the outage")));
     QTRY_COMPARE_WITH_TIMEOUT(LinkTestEnvironment::currentMarker(),
                               QStringLiteral("live after the outage"), 10000);
+}
+
+void TestServiceRabbitBroker::failedSetUpAfterReconnectReconnectsAgain()
+{
+    startListening();
+    const int connections = health().rabbitConnections();
+
+    // While the screen cannot reach the broker, an exchange of its name but another type takes
+    // the place of its own (gone with its queue): the set-up after the reconnect fails.
+    m_proxy->setMode(AmqpTestProxy::Mode::HangUp);
+    m_proxy->dropAll();
+    AmqpRawConnection blocker;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        blocker.open(AmqpTestBroker::host(), AmqpTestBroker::port())
+            && blocker.declareExchange(exchange(), QStringLiteral("fanout"), false, false) == 0,
+        10000);
+    m_proxy->setMode(AmqpTestProxy::Mode::Forward);
+    QTRY_VERIFY_WITH_TIMEOUT(m_env->countContaining(QStringLiteral("consumer set-up failed: ")) > 0,
+                             15000);
+    QCOMPARE(rabbit().consumerSetups(), 1);
+
+    // The failed set-up counts as a broker error: the manager reconnects, and once the way is
+    // clear the consumer is set up again.
+    QVERIFY(blocker.deleteExchange(exchange()));
+    QTRY_COMPARE_WITH_TIMEOUT(rabbit().consumerSetups(), 2, 20000);
+    QVERIFY(health().rabbitConnections() >= connections + 2);
+    QVERIFY(rabbit().isConnected());
+    publish(contextMessage(QStringLiteral("after the second reconnect")));
+    QTRY_COMPARE_WITH_TIMEOUT(LinkTestEnvironment::currentMarker(),
+                              QStringLiteral("after the second reconnect"), 10000);
+}
+
+void TestServiceRabbitBroker::listeningRestartedReplacesTheOldListener()
+{
+    startListening();
+    // The old session's last order is stamped a minute ahead (within the future limit).
+    publish(LinkTestEnvironment::contextMessage(
+        di<ServiceTerminals>().terminalId(), LinkTestEnvironment::context(QStringLiteral("old")),
+        LinkTestEnvironment::localIso(UtilsClock::nowMicros() + 60'000'000)));
+    QTRY_COMPARE_WITH_TIMEOUT(LinkTestEnvironment::currentMarker(), QStringLiteral("old"), 10000);
+    QVERIFY(rabbit().prevCreatedAt());
+    const QString oldQueue = rabbit().consumer()->queue();
+
+    // Re-pairing while a retry is pending: the start replaced before its set-up fails, the
+    // newest one listens.
+    const auto replaced = rabbit().startListen(brokerConfig());
+    const auto current = rabbit().startListen(brokerConfig());
+    const auto replacedOutcome = await(replaced, 20000);
+    QVERIFY(replacedOutcome.done);
+    const auto error = RestTestSupport::errorAs<ServiceRabbitError>(replacedOutcome);
+    QVERIFY(error);
+    QCOMPARE(error->text(), QStringLiteral("Rabbit startListen заменен новым запуском"));
+    const auto currentOutcome = await(current, 20000);
+    QVERIFY(currentOutcome.done);
+    QVERIFY(!currentOutcome.error);
+    QCOMPARE(rabbit().consumerSetups(), 1);
+
+    // The old listener stopped: its queue went with its connection.
+    QVERIFY(rabbit().consumer()->queue() != oldQueue);
+    QTRY_COMPARE(passiveDeclare(oldQueue), 404);
+    QCOMPARE(passiveDeclare(rabbit().consumer()->queue()), 405);
+
+    // The new session starts its age rule afresh: its order, stamped now, is not stale.
+    QVERIFY(!rabbit().prevCreatedAt());
+    publish(contextMessage(QStringLiteral("new session")));
+    QTRY_COMPARE_WITH_TIMEOUT(LinkTestEnvironment::currentMarker(), QStringLiteral("new session"),
+                              10000);
+    QCOMPARE(health().ignoredByReason().value(ServiceRabbit::kReasonStale), 0);
 }
 
 GS_TEST_MAIN(TestServiceRabbitBroker)

@@ -3,7 +3,6 @@
 #include "FakeHttpServer.h"
 #include "FakeSentryService.h"
 #include "LinkTestEnvironment.h"
-#include "LogMask.h"
 #include "SentryClient.h"
 #include "TestMain.h"
 
@@ -94,6 +93,8 @@ void TestServiceRabbitFilters::filters_data()
     QTest::addColumn<bool>("applied");
     QTest::addColumn<bool>("decodeError");
     QTest::addColumn<QString>("line");
+    // The "Received" log line when it is not the body itself.
+    QTest::addColumn<QString>("received");
 
     const QString now = iso(at(12, 0, 0));
     const QString nowText = QStringLiteral("2024-05-01 12:00:00.000");
@@ -104,7 +105,8 @@ void TestServiceRabbitFilters::filters_data()
     QTest::newRow("accepted") << message(now) << true << QString() << true << false
                               << QStringLiteral("Применяем app context createdAt[") + nowText
             + QStringLiteral("] currentIikoScreen[order] orderOpened[true] orderId[order-m1] "
-                             "orderNumber[17]");
+                             "orderNumber[17]")
+                              << QString();
     QTest::newRow("another local terminal id")
         << Env::contextMessage(QStringLiteral("another-gs"), Env::context(QStringLiteral("m1")),
                                now)
@@ -112,18 +114,20 @@ void TestServiceRabbitFilters::filters_data()
         << QStringLiteral("Игнор сообщения: не совпали terminalId или componentKey "
                           "messageTerminalId[another-gs] expectedTerminalId[{local}] "
                           "messageComponentKey[guest-screen-app] "
-                          "expectedComponentKey[guest-screen-app]");
+                          "expectedComponentKey[guest-screen-app]")
+        << QString();
     QTest::newRow("another component key")
         << Env::contextMessage(kLocal, Env::context(QStringLiteral("m1")), now,
                                QStringLiteral("other-app"))
         << true << addressee << false << false
         << QStringLiteral("Игнор сообщения: не совпали terminalId или componentKey "
                           "messageTerminalId[{local}] expectedTerminalId[{local}] "
-                          "messageComponentKey[other-app] expectedComponentKey[guest-screen-app]");
+                          "messageComponentKey[other-app] expectedComponentKey[guest-screen-app]")
+        << QString();
     QTest::newRow("addressee is tested before the method")
         << Env::contextMessage(QStringLiteral("another-gs"), Env::context(QStringLiteral("m1")),
                                now, QStringLiteral("guest-screen-app"), QStringLiteral("gs_other"))
-        << true << addressee << false << false << QString();
+        << true << addressee << false << false << QString() << QString();
     QTest::newRow("update_config for another component")
         << json({ { QStringLiteral("method"), QStringLiteral("update_config") },
                   { QStringLiteral("data"),
@@ -132,70 +136,92 @@ void TestServiceRabbitFilters::filters_data()
                                   { QStringLiteral("data"),
                                     QJsonObject { { QStringLiteral("settings_pin"),
                                                     QStringLiteral("zqzq") } } } } } })
-        << true << addressee << false << false << QString();
+        << true << addressee << false << false << QString()
+        << QStringLiteral(R"({"data":{"data":{"settings_pin":"***"},"key":"other-app",)"
+                          R"("terminal_id":"{local}"},"method":"update_config"})");
     QTest::newRow("unknown envelope method")
         << json({ { QStringLiteral("method"), QStringLiteral("ping") },
                   { QStringLiteral("data"),
                     QJsonObject { { QStringLiteral("terminal_id"), kLocal },
                                   { QStringLiteral("component_key"),
                                     QStringLiteral("guest-screen-app") } } } })
-        << true << addressee << false << false << QString();
+        << true << addressee << false << false << QString() << QString();
     QTest::newRow("unsupported task method")
         << Env::contextMessage(kLocal, Env::context(QStringLiteral("m1")), now,
                                QStringLiteral("guest-screen-app"), QStringLiteral("gs_other"))
         << true << ServiceRabbit::kReasonMethod << false << false
-        << QStringLiteral("Игнор rabbit-сообщения с неподдерживаемым методом method[create_task]");
+        << QStringLiteral("Игнор rabbit-сообщения с неподдерживаемым методом method[create_task]")
+        << QString();
     QTest::newRow("context of another POS terminal")
         << Env::contextMessage(kLocal,
                                Env::context(QStringLiteral("m1"), QStringLiteral("pos-other")), now)
         << true << payloadTerminal << false << false
         << QStringLiteral("Игнор сообщения от другого терминала. messageTerminalId[{local}] "
-                          "contextTerminalId[pos-other] payloadTerminalId[pos-terminal-7]");
+                          "contextTerminalId[pos-other] payloadTerminalId[pos-terminal-7]")
+        << QString();
     QTest::newRow("context without terminal id")
         << Env::contextMessage(kLocal, Env::context(QStringLiteral("m1"), std::nullopt), now)
         << true << payloadTerminal << false << false
         << QStringLiteral("Игнор сообщения от другого терминала. messageTerminalId[{local}] "
-                          "contextTerminalId[null] payloadTerminalId[pos-terminal-7]");
+                          "contextTerminalId[null] payloadTerminalId[pos-terminal-7]")
+        << QString();
     QTest::newRow("no plug-in payload held")
         << message(now) << false << payloadTerminal << false << false
         << QStringLiteral("Игнор сообщения от другого терминала. messageTerminalId[{local}] "
-                          "contextTerminalId[pos-terminal-7] payloadTerminalId[null]");
+                          "contextTerminalId[pos-terminal-7] payloadTerminalId[null]")
+        << QString();
     QTest::newRow("created 6 minutes ahead")
         << message(iso(at(12, 6, 0))) << true << ServiceRabbit::kReasonFuture << false << false
         << QStringLiteral("Игнор сообщения с подозрительным createdAt из будущего "
                           "newCreatedAt[2024-05-01 12:06:00.000] now[")
-            + nowText + QLatin1Char(']');
+            + nowText + QLatin1Char(']')
+        << QString();
     QTest::newRow("created 6 minutes ahead, written in UTC") << message(
         QDateTime::fromMSecsSinceEpoch(at(12, 6, 0) / 1000, Qt::UTC).toString(Qt::ISODateWithMs))
                                                              << true << ServiceRabbit::kReasonFuture
-                                                             << false << false << QString();
-    QTest::newRow("created 4 minutes ahead")
-        << message(iso(at(12, 4, 0))) << true << QString() << true << false << QString();
-    QTest::newRow("created exactly 300 s ahead")
-        << message(iso(at(12, 5, 0))) << true << QString() << true << false << QString();
+                                                             << false << false << QString()
+                                                             << QString();
+    QTest::newRow("created 4 minutes ahead") << message(iso(at(12, 4, 0))) << true << QString()
+                                             << true << false << QString() << QString();
+    QTest::newRow("created exactly 300 s ahead") << message(iso(at(12, 5, 0))) << true << QString()
+                                                 << true << false << QString() << QString();
     QTest::newRow("created 300.001 s ahead")
         << message(iso(at(12, 5, 0, 1))) << true << ServiceRabbit::kReasonFuture << false << false
-        << QString();
+        << QString() << QString();
     QTest::newRow("not JSON") << QByteArray("not json {") << true << QString() << false << true
-                              << QString();
+                              << QString() << QString();
     QTest::newRow("JSON list") << QByteArray("[1,2]") << true << QString() << false << true
-                               << QString();
+                               << QString() << QString();
     QTest::newRow("create_task without payload") << json(
         { { QStringLiteral("method"), QStringLiteral("create_task") },
           { QStringLiteral("data"),
             QJsonObject { { QStringLiteral("terminal_id"), kLocal },
                           { QStringLiteral("component_key"), QStringLiteral("guest-screen-app") },
                           { QStringLiteral("method"), QStringLiteral("gs_update_context") } } } })
-                                                 << true << QString() << false << true << QString();
+                                                 << true << QString() << false << true << QString()
+                                                 << QString();
     QByteArray numberCreatedAt = message(now);
     numberCreatedAt.replace(QByteArray("\"") + now.toUtf8() + "\"", "12345");
     QTest::newRow("created_at is a number")
-        << numberCreatedAt << true << QString() << false << true << QString();
+        << numberCreatedAt << true << QString() << false << true << QString() << QString();
     QJsonObject badContext = LinkTestEnvironment::context(QStringLiteral("m1"));
     badContext.insert(QStringLiteral("orderOpened"), QStringLiteral("yes"));
     QTest::newRow("context field of the wrong type")
         << Env::contextMessage(kLocal, badContext, now) << true << QString() << false << true
-        << QString();
+        << QString() << QString();
+    // Cut short, so not JSON: the secrets are still masked in the log line.
+    QTest::newRow("cut short after the PIN")
+        << QByteArray(R"({"method":"update_config","data":{"terminal_id":"{local}",)"
+                      R"("key":"guest-screen-app","data":{"settings_pin":"zqzq","password":)"
+                      R"("zqzq-pw","rabbit_mq)")
+        << true << QString() << false << true << QString()
+        << QStringLiteral(R"({"method":"update_config","data":{"terminal_id":"{local}",)"
+                          R"("key":"guest-screen-app","data":{"settings_pin":"***","password":)"
+                          R"("***","rabbit_mq)");
+    QTest::newRow("cut short after the broker password")
+        << QByteArray(R"({"method":"update_config","data":{"rabbit_mq":{"password" : "zqzq\"1"},)")
+        << true << QString() << false << true << QString()
+        << QStringLiteral(R"({"method":"update_config","data":{"rabbit_mq":{"password" : "***"},)");
 }
 
 void TestServiceRabbitFilters::filters()
@@ -206,6 +232,7 @@ void TestServiceRabbitFilters::filters()
     QFETCH(bool, applied);
     QFETCH(bool, decodeError);
     QFETCH(QString, line);
+    QFETCH(QString, received);
 
     if (!holdPayload)
         di<ServicePayloads>().clear();
@@ -213,7 +240,7 @@ void TestServiceRabbitFilters::filters()
     send(body);
 
     const QString sent
-        = LogMask::maskedBody(QByteArray(body).replace(kLocal.toUtf8(), local().toUtf8()));
+        = (received.isEmpty() ? QString::fromUtf8(body) : received).replace(kLocal, local());
     QVERIFY(m_env->hasLine(QStringLiteral("Received ") + sent, LogLevel::Debug));
     // A settings PIN in a body never reaches the log.
     QCOMPARE(m_env->countContaining(QStringLiteral("zqzq")), 0);
