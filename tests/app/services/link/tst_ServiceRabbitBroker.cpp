@@ -223,15 +223,16 @@ void TestServiceRabbitBroker::reconnectConsumesAgainAndResyncs()
 
 void TestServiceRabbitBroker::deletedQueueIsConsumedAgainWithResync()
 {
+    // Only the broker's own tool can delete a queue that is exclusive to the screen.
     if (!AmqpTestBroker::ctlAvailable())
         QSKIP("rabbitmqctl not available");
     startListening();
     m_stub->setTaskResult(LinkTestEnvironment::context(QStringLiteral("resync")));
-    const QStringList queuesBefore = boundQueues();
-    QCOMPARE(queuesBefore.size(), 1);
+    const QString queueBefore = rabbit().consumer()->queue();
+    QCOMPARE(passiveDeclare(queueBefore), 405);
 
     // Someone deletes the queue on the broker: the consumer is cancelled, not the connection.
-    QVERIFY(AmqpTestBroker::ctl({ QStringLiteral("delete_queue"), queuesBefore.first() }));
+    QVERIFY(AmqpTestBroker::ctl({ QStringLiteral("delete_queue"), queueBefore }));
     QTRY_VERIFY_WITH_TIMEOUT(
         m_env->countContaining(QStringLiteral("Rabbit consumer потерян, переподключение")) == 1,
         15000);
@@ -240,10 +241,11 @@ void TestServiceRabbitBroker::deletedQueueIsConsumedAgainWithResync()
     QTRY_COMPARE_WITH_TIMEOUT(m_stub->taskRequests().size(), 1, 10000);
     QTRY_COMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("resync"));
 
-    QStringList queues;
-    QTRY_VERIFY_WITH_TIMEOUT((queues = boundQueues()).size() == 1, 10000);
-    QVERIFY(queues != queuesBefore);
-    QCOMPARE(consumersOn(queues), 1);
+    // A new queue of the screen's own, and the old one is gone.
+    const QString queue = rabbit().consumer()->queue();
+    QVERIFY(queue != queueBefore);
+    QCOMPARE(passiveDeclare(queue), 405);
+    QCOMPARE(passiveDeclare(queueBefore), 404);
     publish(contextMessage(QStringLiteral("after the queue came back")));
     QTRY_COMPARE_WITH_TIMEOUT(LinkTestEnvironment::currentMarker(),
                               QStringLiteral("after the queue came back"), 10000);
