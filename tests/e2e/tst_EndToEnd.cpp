@@ -252,8 +252,24 @@ void TestEndToEnd::appliesContextsInOrderAndIgnoresForeignTerminal()
         QVERIFY2(handled, qPrintable(expect.label + QStringLiteral(" was not handled")));
         // Only the contexts of our terminal were applied, one per step.
         QCOMPARE(screenLogCount(kApplied), appliedBefore + expect.applied);
-        if (expect.label == QLatin1String("order"))
+        if (expect.label == QLatin1String("order")) {
             orderShot = screenshot();
+            // Log pushes are labelled with the order on screen when they go out: let one go
+            // out while this order is shown.
+            QVERIFY(waitFor(
+                [](const QJsonObject &s) {
+                    for (const QJsonValue &line : lokiLines(s))
+                        if (line.toObject()
+                                .value(QStringLiteral("labels"))
+                                .toObject()
+                                .value(QStringLiteral("context_orderId"))
+                                .toString()
+                            == QLatin1String("e2e-order-1"))
+                            return true;
+                    return false;
+                },
+                20000));
+        }
         if (expect.label == QLatin1String("payment"))
             paymentShot = screenshot();
         if (expect.label == QLatin1String("closed"))

@@ -788,6 +788,13 @@ private slots:
         if (!replyPin.isEmpty()) {
             const QJsonObject reply {
                 { QStringLiteral("id"), QStringLiteral("gs-1") },
+                { QStringLiteral("number"), 12 },
+                { QStringLiteral("rabbit_mq_config"),
+                  QJsonObject { { QStringLiteral("user"), QStringLiteral("u") },
+                                { QStringLiteral("password"), QStringLiteral("p") },
+                                { QStringLiteral("vhost"), QStringLiteral("/") },
+                                { QStringLiteral("host"), QStringLiteral("127.0.0.1") },
+                                { QStringLiteral("port"), QStringLiteral("5672") } } },
                 { QStringLiteral("config"),
                   QJsonObject {
                       { QStringLiteral("data"),
@@ -803,9 +810,16 @@ private slots:
                 { QStringLiteral("payload"),
                   QJsonObject {
                       { QStringLiteral("connection"),
-                        QJsonObject { { QStringLiteral("terminal_id"), QStringLiteral("pos-1") },
-                                      { QStringLiteral("component_name"),
-                                        QStringLiteral("iiko-plugin") } } } } },
+                        QJsonObject {
+                            { QStringLiteral("terminal_id"), QStringLiteral("pos-1") },
+                            { QStringLiteral("component_name"), QStringLiteral("iiko-plugin") } } },
+                      { QStringLiteral("terminal_info"),
+                        QJsonDocument::fromJson(
+                            R"({"terminal":{"id":"pos-1","name":"Касса 1"},)"
+                            R"("terminal_group":{"id":"g-1","name":"Зал"},)"
+                            R"("restaurant":{"name":"Ресторан","company_name":"ООО",)"
+                            R"("address":"ул. 1"}})")
+                            .object() } } },
             };
             di<ServicePayloads>().setData(RootPayload::fromJson(payload));
         }
