@@ -511,7 +511,8 @@ void TestAmqpClient::errorsAfterHandshakeReachTheListener()
     for (int i = 0; i < kinds.size(); ++i)
         QCOMPARE(int(errors->at(i).kind), kinds.at(i));
     QCOMPARE(errors->first().replyCode, replyCode);
-    QVERIFY(!client.isConnected());
+    // The state follows the error on its own hand-over from the worker.
+    QTRY_VERIFY(!client.isConnected());
     QVERIFY(!answer->channel->isOpen());
     // The consumer's stream ended with the error, not as a clean finish.
     QVERIFY(probe->failure);
