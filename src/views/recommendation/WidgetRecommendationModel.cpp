@@ -241,7 +241,14 @@ void WidgetRecommendationModel::rebuild()
     QString name = ToolsRichText::prepareDishName(
         m_recommendation.value(QStringLiteral("name")).toString().left(kMaxNameChars));
     m_displayName = PromoLook::upperCase() ? name.toUpper() : name;
-    m_nameColor = PromoLook::color(QStringLiteral("basic_3"));
+    // The name takes the palette's text or background tone, whichever stands out more on the
+    // card (its colour may come from the picture).
+    const QColor dark3 = PromoLook::color(QStringLiteral("basic_3"));
+    const QColor light1 = PromoLook::color(QStringLiteral("basic_1"));
+    const double back = m_backgroundColor.lightnessF();
+    m_nameColor = std::abs(dark3.lightnessF() - back) >= std::abs(light1.lightnessF() - back)
+        ? dark3
+        : light1;
     const double a = m_geometry.a;
     m_neededNameSize
         = fitNameSize(m_displayName, 12 * a, m_width - 2 * m_geometry.inset, m_geometry.nameHeight);

@@ -114,7 +114,10 @@ private slots:
             QTRY_VERIFY(window.find("promoPicture") && window.find("promoPicture")->isVisible());
         } else {
             const int count = page.right(1).toInt();
-            QTRY_COMPARE(int(window.findAll("widgetRecommendation").size()), count);
+            // One dish is a single large card; more are cards of the grid.
+            QTRY_COMPARE(
+                int(window.findAll(count == 1 ? "promoSingleCard" : "widgetRecommendation").size()),
+                count);
         }
         QTest::qWait(50); // let the loaded pictures reach a frame
         const QImage image = window.view()->grabWindow();

@@ -302,6 +302,9 @@ private slots:
         QCOMPARE(model.currencyColor(), colour(currency));
         // No picture, no sampled colour: the variant's plain_1.
         QCOMPARE(model.backgroundColor(), designColor(QStringLiteral("plain_1")));
+        // The name stands out on the card in every variant and theme.
+        QVERIFY(std::abs(model.nameColor().lightnessF() - model.backgroundColor().lightnessF())
+                > 0.3);
     }
 
     void placeholder_data()
