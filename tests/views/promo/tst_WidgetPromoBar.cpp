@@ -3,6 +3,7 @@
 #include "HomeTestEnv.h"
 #include "PlumeDesign.h"
 #include "PromoNameLayout.h"
+#include "ServiceDisplayScale.h"
 #include "TestMain.h"
 #include "ToolsEventBus.h"
 #include "WidgetPromoBarModel.h"
@@ -565,6 +566,39 @@ private slots:
         QCOMPARE(vm->allItems().first().promotion->name, QStringLiteral("Акция 2"));
         QTRY_VERIFY(window.find("promoStub") && window.find("promoStub")->isVisible());
         subscription->unsubscribe();
+    }
+
+    // The home screen's left panel: the bar under the guest panel, and a promotion whose
+    // picture fails gone at the screen's next build.
+    void onTheHomeScreen()
+    {
+        setPreset(QStringLiteral("basic"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("broken.png"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a picture");
+        }
+        QList<Promotion> list = promotions(2);
+        list[1].imageUrl = QUrl::fromLocalFile(path).toString();
+        di<ServiceDisplayScale>().updateFromWindow(QSizeF(1024, 768), 1);
+        Window window(QSize(1024, 768));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n"));
+        QQuickItem *bar = window.find("widgetPromoBar");
+        QVERIFY(bar);
+        QVERIFY(!bar->isVisible()); // nothing to show yet
+        setStore(dishes(5), list);
+        QTRY_VERIFY(bar->isVisible());
+        auto *vm = bar->property("viewModel").value<WidgetPromoBarModel *>();
+        QVERIFY(vm);
+        QQuickItem *client = window.find("homeClientPlace");
+        QVERIFY(bar->mapToScene(QPointF(0, 0)).y()
+                >= client->mapToScene(QPointF(0, 0)).y() + client->height());
+        // 4 cards, 1 card, the good promotion; the broken one left at the next build.
+        QTRY_COMPARE(vm->count(), 3);
+        QTRY_COMPARE(
+            int(window.findAll("sliderDot").size() + window.findAll("sliderDotCurrent").size()), 3);
     }
 
     void badInput()
