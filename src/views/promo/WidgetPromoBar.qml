@@ -16,14 +16,15 @@ Item {
 
     WidgetPromoBarModel {
         id: vm
+        // A jump goes straight to its page: the view never walks the pages in between.
         onJumpRequested: page => {
             slide.stop()
-            pages.contentX = page * pages.width
+            pages.positionViewAtIndex(page, ListView.Beginning)
         }
         onAnimateRequested: (page, durationMs) => {
             slide.stop()
             slide.from = pages.contentX
-            slide.to = page * pages.width
+            slide.to = pages.originX + page * pages.width
             slide.duration = durationMs
             slide.start()
         }
@@ -81,12 +82,13 @@ Item {
             interactive: vm.swipeable
             clip: true
             cacheBuffer: 0
-            model: vm.pageCount
+            // No pages before the view has a size: zero-wide pages would all be made at once.
+            model: width > 0 && height > 0 ? vm.pageCount : 0
             property bool positioned: false
             function place() {
                 if (!positioned && width > 0 && vm.count > 0) {
                     positioned = true
-                    contentX = (vm.count > 1 ? vm.initialPage : 0) * width
+                    positionViewAtIndex(vm.count > 1 ? vm.initialPage : 0, ListView.Beginning)
                 }
             }
             onWidthChanged: place()
@@ -94,14 +96,14 @@ Item {
             Component.onCompleted: place()
             onContentXChanged: {
                 if (positioned && width > 0)
-                    vm.onPageChanged(contentX / width)
+                    vm.onPageChanged((contentX - originX) / width)
             }
             onMovementEnded: vm.startAutoScroll()
 
             delegate: Item {
                 id: page
                 required property int index
-                readonly property var slideData: vm.count > 0 ? vm.slides[index % vm.count] : null
+                readonly property var slideData: vm.revision >= 0 && vm.count > 0 ? vm.slideAt(index) : null
                 width: pages.width
                 height: pages.height
 

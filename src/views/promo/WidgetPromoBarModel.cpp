@@ -99,6 +99,15 @@ double WidgetPromoBarModel::cardHeightFor(double width)
     return WidgetRecommendationModel::geometry(width, false).height;
 }
 
+QVariantMap WidgetPromoBarModel::slideAt(int page) const
+{
+    const int n = count();
+    if (n == 0)
+        return {};
+    const int index = page % n;
+    return m_slideMaps.at(index < 0 ? index + n : index).toMap();
+}
+
 int WidgetPromoBarModel::pageCount() const
 {
     const int n = count();
@@ -121,6 +130,7 @@ void WidgetPromoBarModel::setItems(const QList<Recommendation> &recommendations,
     }
     readMeasures();
     buildSlideMaps();
+    ++m_revision;
     emit changed();
     updateCurrentIndex();
 }

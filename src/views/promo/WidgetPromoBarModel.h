@@ -20,6 +20,7 @@ class WidgetPromoBarModel : public QObject
     QML_ELEMENT
     Q_PROPERTY(QVariantList slides READ slides NOTIFY changed FINAL)
     Q_PROPERTY(int count READ count NOTIFY changed FINAL)
+    Q_PROPERTY(int revision READ revision NOTIFY changed FINAL)
     Q_PROPERTY(int pageCount READ pageCount NOTIFY changed FINAL)
     Q_PROPERTY(int initialPage READ initialPage NOTIFY changed FINAL)
     Q_PROPERTY(bool swipeable READ swipeable NOTIFY changed FINAL)
@@ -85,6 +86,9 @@ public:
     QVariantList slides() const { return m_slideMaps; }
     const QList<Slide> &allItems() const { return m_items; }
     int count() const { return int(m_items.size()); }
+    int revision() const { return m_revision; }
+    // The slide a page shows (page mod n), without copying the whole list to the view.
+    Q_INVOKABLE QVariantMap slideAt(int page) const;
     int pageCount() const;
     int initialPage() const { return m_initialPage; }
     bool swipeable() const { return count() > 1; }
@@ -141,6 +145,7 @@ private:
 
     QList<Slide> m_items;
     QVariantList m_slideMaps;
+    int m_revision = 0;
     int m_promotionCount = 0;
     int m_initialPage = 0;
     bool m_started = false;
