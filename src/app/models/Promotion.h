@@ -17,4 +17,8 @@ public:
     static Promotion fromJson(const JsonReader &json);
     OrderedJson toJson() const override;
     QString className() const override { return QStringLiteral("Promotion"); }
+
+    // The name ready for the rich-text tool: empty promo codes gone, line breaks from "\\n"
+    // and "/n", a break after a leading promo code, at most `maxLines` lines when > 0.
+    QString getNameText(int maxLines) const;
 };

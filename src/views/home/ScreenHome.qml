@@ -3,6 +3,7 @@ import GuestScreen.Widgets
 import GuestScreen.Order
 import GuestScreen.Service
 import GuestScreen.Debug
+import GuestScreen.Promo
 import GuestScreen.Home
 
 // The guest's home screen: the idle view, or the order layout (client or anonymous panel
@@ -86,11 +87,12 @@ Item {
                             sourceComponent: homeModel.hasClient ? clientPanel : anonymPanel
                         }
 
-                        Item {
+                        WidgetPromoBar {
                             objectName: "widgetPromoBar"
                             visible: homeModel.showPromoBar
                             width: parent.width
                             height: parent.height - y
+                            revision: homeModel.revision
                         }
                     }
                 }

@@ -1,0 +1,99 @@
+#include "WidgetPromoModel.h"
+
+#include "PromoLook.h"
+#include "ServiceAssets.h"
+#include "TextStyleFont.h"
+#include "WidgetAssets.h"
+
+WidgetPromoModel::WidgetPromoModel(QObject *parent)
+    : QObject(parent)
+{
+    rebuild();
+}
+
+QList<WidgetPromoModel::Tag> WidgetPromoModel::tagsFor(const QStringList &tags)
+{
+    const PromoLook::Variant variant = PromoLook::variant();
+    const std::optional<QColor> label = PromoLook::config().bannerLabelTextColor;
+    QList<Tag> result;
+    for (qsizetype i = 0; i < tags.size() && i < kMaxTags; ++i) {
+        const bool first = i == 0;
+        Tag tag;
+        tag.text = tags.at(i).left(kMaxTagChars);
+        switch (variant) {
+        case PromoLook::Basic:
+            tag.fill
+                = PromoLook::color(first ? QStringLiteral("general") : QStringLiteral("basic_3"));
+            tag.textColor = PromoLook::color(QStringLiteral("basic_1"));
+            break;
+        case PromoLook::Classic:
+            tag.fill
+                = PromoLook::color(first ? QStringLiteral("general") : QStringLiteral("basic_3"));
+            tag.textColor = label.value_or(PromoLook::color(QStringLiteral("basic_2")));
+            break;
+        case PromoLook::Modern:
+            tag.fill = QColor(Qt::transparent);
+            tag.border
+                = PromoLook::color(first ? QStringLiteral("general") : QStringLiteral("secondary"));
+            tag.textColor = first ? PromoLook::color(QStringLiteral("general"))
+                                  : label.value_or(PromoLook::color(QStringLiteral("secondary")));
+            if (PromoLook::upperCase())
+                tag.text = tag.text.toUpper();
+            break;
+        }
+        result << tag;
+    }
+    return result;
+}
+
+QUrl WidgetPromoModel::stubSourceFor(const std::optional<QString> &configured)
+{
+    if (!configured || configured->isEmpty())
+        return WidgetAssets::url(ServiceAssets::designedAsset());
+    const QString segment = configured->section(QLatin1Char('/'), -1);
+    const QUrl url = WidgetAssets::url(QStringLiteral("assets/images/") + segment);
+    // A name that leaves the assets folder gives nothing: the variant's own picture then.
+    return url.isEmpty() ? WidgetAssets::url(ServiceAssets::designedAsset()) : url;
+}
+
+void WidgetPromoModel::setPromotion(const QVariantMap &promotion)
+{
+    if (m_promotion == promotion)
+        return;
+    m_promotion = promotion;
+    rebuild();
+}
+
+void WidgetPromoModel::setSingle(bool single)
+{
+    if (m_single == single)
+        return;
+    m_single = single;
+    emit changed();
+}
+
+void WidgetPromoModel::rebuild()
+{
+    const PromoLook::Variant variant = PromoLook::variant();
+    const bool dark = PromoLook::dark();
+    m_variant = int(variant);
+    const double scale = PromoLook::fontScale();
+    TextStyle tagStyle = PromoLook::style(variant == PromoLook::Modern ? QStringLiteral("small_2")
+                                                                       : QStringLiteral("small"));
+    m_tagFont = TextStyleFont::toFont(tagStyle, scale);
+    m_tags.clear();
+    for (const Tag &tag : tagsFor(m_promotion.value(QStringLiteral("tags")).toStringList())) {
+        m_tags << QVariantMap { { QStringLiteral("text"), tag.text },
+                                { QStringLiteral("fill"), tag.fill },
+                                { QStringLiteral("border"), tag.border },
+                                { QStringLiteral("textColor"), tag.textColor } };
+    }
+    m_backgroundColor = variant == PromoLook::Classic ? PromoLook::color(QStringLiteral("plain_1"))
+                                                      : QColor(Qt::transparent);
+    m_frameColor = PromoLook::color(QStringLiteral("secondary"));
+    m_toneBase = PromoLook::color(dark ? QStringLiteral("plain_1") : QStringLiteral("basic_1"));
+    m_toneGradient = PromoLook::color(dark ? QStringLiteral("basic_3") : QStringLiteral("basic_1"));
+    m_markColor = PromoLook::color(QStringLiteral("basic_2"));
+    m_stubSource = stubSourceFor(PromoLook::config().promotionBannerPlaceholder);
+    emit changed();
+}

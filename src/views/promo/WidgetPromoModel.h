@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+// One promotion page: its picture (or the placeholder), tags and name box in the active
+// variant, the classic tone and frame colours. The promotion comes as {name, tags, imageUrl}.
+class WidgetPromoModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantMap promotion READ promotion WRITE setPromotion NOTIFY changed FINAL)
+    Q_PROPERTY(bool isSingle READ isSingle WRITE setSingle NOTIFY changed FINAL)
+    Q_PROPERTY(int variant READ variant NOTIFY changed FINAL)
+    Q_PROPERTY(QString name READ name NOTIFY changed FINAL)
+    Q_PROPERTY(QString imageUrl READ imageUrl NOTIFY changed FINAL)
+    Q_PROPERTY(int maxLines READ maxLines NOTIFY changed FINAL)
+    Q_PROPERTY(QVariantList tags READ tags NOTIFY changed FINAL)
+    Q_PROPERTY(QFont tagFont READ tagFont NOTIFY changed FINAL)
+    Q_PROPERTY(double tagHeight READ tagHeight NOTIFY changed FINAL)
+    Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY changed FINAL)
+    Q_PROPERTY(QColor frameColor READ frameColor NOTIFY changed FINAL)
+    Q_PROPERTY(QColor toneBaseColor READ toneBaseColor NOTIFY changed FINAL)
+    Q_PROPERTY(QColor toneGradientColor READ toneGradientColor NOTIFY changed FINAL)
+    Q_PROPERTY(QColor markColor READ markColor NOTIFY changed FINAL)
+    Q_PROPERTY(QUrl stubSource READ stubSource NOTIFY changed FINAL)
+    Q_PROPERTY(double nameBottomGap READ nameBottomGap NOTIFY changed FINAL)
+
+public:
+    enum Variant { Basic, Classic, Modern };
+    Q_ENUM(Variant)
+    // Tags beyond this many characters are cut: a row of one line never shows more.
+    static constexpr int kMaxTagChars = 60;
+    static constexpr int kMaxTags = 10;
+
+    struct Tag
+    {
+        QString text;
+        QColor fill;
+        QColor border;
+        QColor textColor;
+    };
+    // The tags as the active variant draws them.
+    static QList<Tag> tagsFor(const QStringList &tags);
+    // The placeholder picture: the variant's own, or the configured one among the assets.
+    static QUrl stubSourceFor(const std::optional<QString> &configured);
+
+    explicit WidgetPromoModel(QObject *parent = nullptr);
+
+    QVariantMap promotion() const { return m_promotion; }
+    void setPromotion(const QVariantMap &promotion);
+    bool isSingle() const { return m_single; }
+    void setSingle(bool single);
+
+    int variant() const { return m_variant; }
+    QString name() const { return m_promotion.value(QStringLiteral("name")).toString(); }
+    QString imageUrl() const { return m_promotion.value(QStringLiteral("imageUrl")).toString(); }
+    int maxLines() const { return m_variant == Modern ? 2 : 3; }
+    QVariantList tags() const { return m_tags; }
+    QFont tagFont() const { return m_tagFont; }
+    double tagHeight() const { return m_variant == Modern ? 30 : 20; }
+    QColor backgroundColor() const { return m_backgroundColor; }
+    QColor frameColor() const { return m_frameColor; }
+    QColor toneBaseColor() const { return m_toneBase; }
+    QColor toneGradientColor() const { return m_toneGradient; }
+    QColor markColor() const { return m_markColor; }
+    QUrl stubSource() const { return m_stubSource; }
+    // Basic: 20 under the name, and 40 more that keep it clear of the indicator.
+    double nameBottomGap() const { return m_single ? 20 : 60; }
+
+    Q_INVOKABLE void rebuild();
+
+signals:
+    void changed();
+
+private:
+    QVariantMap m_promotion;
+    bool m_single = false;
+    int m_variant = Basic;
+    QVariantList m_tags;
+    QFont m_tagFont;
+    QColor m_backgroundColor;
+    QColor m_frameColor;
+    QColor m_toneBase;
+    QColor m_toneGradient;
+    QColor m_markColor;
+    QUrl m_stubSource;
+};

@@ -1,0 +1,97 @@
+#include "WidgetPromoName.h"
+
+#include "PromoLook.h"
+#include "Promotion.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+WidgetPromoName::WidgetPromoName(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+WidgetPromoName::~WidgetPromoName() = default;
+
+void WidgetPromoName::setName(const QString &name)
+{
+    if (m_name == name)
+        return;
+    m_name = name;
+    emit nameChanged();
+    relayout();
+}
+
+void WidgetPromoName::setMaxLines(int maxLines)
+{
+    maxLines = std::max(1, maxLines);
+    if (m_maxLines == maxLines)
+        return;
+    m_maxLines = maxLines;
+    emit nameChanged();
+    relayout();
+}
+
+void WidgetPromoName::setRevision(int revision)
+{
+    if (m_revision == revision)
+        return;
+    m_revision = revision;
+    emit nameChanged();
+    relayout();
+}
+
+void WidgetPromoName::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        relayout();
+}
+
+void WidgetPromoName::relayout()
+{
+    Promotion promotion;
+    promotion.name = m_name;
+    m_style = PromoNameLayout::styleFor(promotion);
+    const QList<TextItem> items = PromoNameLayout::getNameTextItems(promotion, m_maxLines);
+    const QList<TextSpan> spans
+        = ToolsRichText::buildSpans(items, m_style.style, PromoLook::upperCase());
+    const double size = m_style.style.fontSize.value_or(TextStyle::kDefaultFontSize);
+    const QSizeF box(std::max(0.0, width()), std::max(0.0, height()));
+    m_fittedSize = PromoNameLayout::_calculateFontSize(spans, box, m_style.style, m_maxLines,
+                                                       size / 2, size, m_style.alignment);
+    m_text = PromoNameLayout::plainText(spans);
+    int lines = 0;
+    m_layout = PromoNameLayout::layout(spans, m_style.style, m_fittedSize / size, m_style.alignment,
+                                       box.width(), m_maxLines, &lines, &m_contentHeight);
+    m_lineCount = std::min(lines, m_maxLines);
+    m_highlights = PromoNameLayout::highlights(items, m_text, *m_layout, m_style.style.fontFamily);
+    emit laidOut();
+    update();
+}
+
+QList<QRectF> WidgetPromoName::lineRects() const
+{
+    QList<QRectF> rects;
+    if (!m_layout)
+        return rects;
+    for (int i = 0; i < m_layout->lineCount() && i < m_lineCount; ++i)
+        rects << m_layout->lineAt(i).naturalTextRect();
+    return rects;
+}
+
+void WidgetPromoName::paint(QPainter *painter)
+{
+    if (!m_layout)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    for (const PromoNameLayout::Highlight &highlight : m_highlights) {
+        painter->setBrush(highlight.color);
+        painter->drawRoundedRect(highlight.rect, 4, 4);
+    }
+    painter->setPen(m_style.color);
+    for (int i = 0; i < m_layout->lineCount() && i < m_lineCount; ++i)
+        m_layout->lineAt(i).draw(painter, QPointF(0, 0));
+}

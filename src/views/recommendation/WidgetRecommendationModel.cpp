@@ -1,0 +1,288 @@
+#include "WidgetRecommendationModel.h"
+
+#include "DishImageProvider.h"
+#include "EventDishImageLoaded.h"
+#include "PromoLook.h"
+#include "Recommendation.h"
+#include "Registry.h"
+#include "ServiceDishImages.h"
+#include "TextStyleFont.h"
+#include "ToolsEventBus.h"
+#include "ToolsMapperDecimal.h"
+#include "ToolsRichText.h"
+#include "WidgetAutoSizeGroup.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+TextStyle recommendationSmallStyle(double size, bool axes)
+{
+    TextStyle style = PromoLook::style(QStringLiteral("small")).withFontSize(size);
+    style.height = WidgetRecommendationModel::kLineHeight;
+    if (axes) {
+        style.fontVariations = { { QStringLiteral("wght"), 600 }, { QStringLiteral("wdth"), 80 } };
+    }
+    return style;
+}
+
+// Lines that `text` takes at `width`, stopping once past `maxLines`.
+int recommendationLineCount(const QString &text, const QFont &font, double width, int maxLines)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    while (lines <= maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return lines;
+}
+} // namespace
+
+WidgetRecommendationModel::WidgetRecommendationModel(QObject *parent)
+    : QObject(parent)
+{
+    if (Registry::instance().isRegistered<ToolsEventBus>()) {
+        QPointer<WidgetRecommendationModel> self(this);
+        m_imageLoaded = di<ToolsEventBus>().subscribe<EventDishImageLoaded>(
+            [self](const EventDishImageLoaded &event) {
+                if (self && !event.imageUrl.isEmpty() && event.imageUrl == self->imageUrl())
+                    self->rebuild();
+            });
+    }
+    rebuild();
+}
+
+WidgetRecommendationModel::~WidgetRecommendationModel()
+{
+    if (m_imageLoaded)
+        m_imageLoaded->unsubscribe();
+    if (m_group)
+        m_group->remove(this);
+}
+
+WidgetRecommendationModel::Geometry WidgetRecommendationModel::geometry(double width, bool single)
+{
+    Geometry g;
+    g.aspect = single ? kSingleAspect : kAspect;
+    if (!(width > 0) || !std::isfinite(width))
+        return g;
+    g.a = width / kGrid;
+    g.height = width / g.aspect;
+    g.pictureHeight = 135 * g.a;
+    g.inset = single ? 40 : 16 * g.a;
+    g.bottomGap = single ? 14 : 0;
+    g.rowHeight = 12 * g.a * kLineHeight;
+    // Top gap and bottom inset are the inset; 10 between the name and the row.
+    g.nameHeight
+        = std::max(0.0, g.height - g.pictureHeight - 2 * g.inset - 10 - g.rowHeight - g.bottomGap);
+    return g;
+}
+
+QString WidgetRecommendationModel::sizeTextFor(const Decimal &weight, const QString &weightType)
+{
+    QString text;
+    if (weight > Decimal())
+        text = ToolsMapperDecimal::roundPrice_optionalDot(weight);
+    if (!weightType.isEmpty())
+        text += QLatin1Char(' ') + weightType;
+    return text;
+}
+
+QString WidgetRecommendationModel::priceTextFor(const Decimal &price)
+{
+    return ToolsMapperDecimal::roundPrice_optionalDot(price);
+}
+
+QString WidgetRecommendationModel::currencyTextFor()
+{
+    const QString sign = QStringLiteral("₽");
+    return QLatin1Char(' ') + (PromoLook::upperCase() ? sign.toUpper() : sign);
+}
+
+QFont WidgetRecommendationModel::nameFontAt(double size)
+{
+    return TextStyleFont::toFont(recommendationSmallStyle(size, true));
+}
+
+double WidgetRecommendationModel::fitNameSize(const QString &text, double start, double width,
+                                              double height)
+{
+    const double top = std::floor(std::clamp(start, kMinNameSize, kMaxNameSize));
+    if (!(width > 0) || text.isEmpty())
+        return top;
+    const QString measured = text.left(kMaxNameChars);
+    for (double size = top; size > kMinNameSize; size -= 1) {
+        const int lines = recommendationLineCount(measured, nameFontAt(size), width, 2);
+        const double used = lines * size * kLineHeight;
+        if (lines <= 2 && (height <= 0 || used <= height + 0.5))
+            return size;
+    }
+    return kMinNameSize;
+}
+
+QVariantMap WidgetRecommendationModel::toMap(const Recommendation &recommendation)
+{
+    return { { QStringLiteral("name"), recommendation.name },
+             { QStringLiteral("imageUrl"), recommendation.imageUrl },
+             { QStringLiteral("price"), recommendation.price.toString() },
+             { QStringLiteral("weight"), recommendation.weight.toString() },
+             { QStringLiteral("weightType"), recommendation.weightType } };
+}
+
+void WidgetRecommendationModel::setRecommendation(const QVariantMap &recommendation)
+{
+    if (m_recommendation == recommendation)
+        return;
+    const bool newPicture = recommendation.value(QStringLiteral("imageUrl")) != imageUrl();
+    m_recommendation = recommendation;
+    if (newPicture)
+        m_imageMissing = imageUrl().isEmpty();
+    emit inputChanged();
+    rebuild();
+}
+
+void WidgetRecommendationModel::setSingle(bool single)
+{
+    if (m_single == single)
+        return;
+    m_single = single;
+    emit inputChanged();
+    rebuild();
+}
+
+void WidgetRecommendationModel::setWidth(double width)
+{
+    if (m_width == width)
+        return;
+    m_width = width;
+    emit inputChanged();
+    rebuild();
+}
+
+void WidgetRecommendationModel::setAutoSizeGroup(WidgetAutoSizeGroup *group)
+{
+    if (m_group == group)
+        return;
+    if (m_group) {
+        m_group->remove(this);
+        disconnect(m_group, nullptr, this, nullptr);
+    }
+    m_group = group;
+    if (m_group) {
+        connect(m_group, &WidgetAutoSizeGroup::sizeChanged, this,
+                &WidgetRecommendationModel::changed);
+        m_group->report(this, m_neededNameSize);
+    }
+    emit inputChanged();
+    emit changed();
+}
+
+QString WidgetRecommendationModel::imageUrl() const
+{
+    return m_recommendation.value(QStringLiteral("imageUrl")).toString();
+}
+
+QString WidgetRecommendationModel::imageSource() const
+{
+    if (m_imageMissing)
+        return QString();
+    const QString url = imageUrl();
+    // Network pictures go through the dish service (cache, colour sampling); local ones as
+    // they are.
+    if (url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return DishImageProvider::sourceFor(url);
+    return url;
+}
+
+QFont WidgetRecommendationModel::nameFont() const
+{
+    double size = m_neededNameSize;
+    if (m_group && m_group->size() > 0)
+        size = std::min(size, m_group->size());
+    return nameFontAt(size);
+}
+
+void WidgetRecommendationModel::onImageFailed()
+{
+    if (m_imageMissing)
+        return;
+    m_imageMissing = true;
+    emit changed();
+}
+
+void WidgetRecommendationModel::rebuild()
+{
+    const PromoLook::Variant variant = PromoLook::variant();
+    const bool dark = PromoLook::dark();
+    const DesignConfig &config = PromoLook::config();
+    m_geometry = geometry(m_width, m_single);
+    m_radius = config.roundedCard.value_or(15);
+    m_imageCover = config.getProductImageShape() == ProductImageShape::rectangle;
+
+    std::optional<QColor> sampled;
+    const QString url = imageUrl();
+    if (!url.isEmpty() && Registry::instance().isRegistered<ServiceDishImages>())
+        sampled = di<ServiceDishImages>().getColor(url);
+    m_backgroundColor = sampled.value_or(PromoLook::color(QStringLiteral("plain_1")));
+
+    QString name = ToolsRichText::prepareDishName(
+        m_recommendation.value(QStringLiteral("name")).toString().left(kMaxNameChars));
+    m_displayName = PromoLook::upperCase() ? name.toUpper() : name;
+    // The name takes the palette's text or background tone, whichever stands out more on the
+    // card (its colour may come from the picture).
+    const QColor dark3 = PromoLook::color(QStringLiteral("basic_3"));
+    const QColor light1 = PromoLook::color(QStringLiteral("basic_1"));
+    const double back = m_backgroundColor.lightnessF();
+    m_nameColor = std::abs(dark3.lightnessF() - back) >= std::abs(light1.lightnessF() - back)
+        ? dark3
+        : light1;
+    const double a = m_geometry.a;
+    m_neededNameSize
+        = fitNameSize(m_displayName, 12 * a, m_width - 2 * m_geometry.inset, m_geometry.nameHeight);
+    if (m_group)
+        m_group->report(this, m_neededNameSize);
+
+    const auto decimal = [this](const char *key) {
+        return Decimal::parse(m_recommendation.value(QLatin1String(key)).toString())
+            .value_or(Decimal());
+    };
+    m_sizeText = sizeTextFor(decimal("weight"),
+                             m_recommendation.value(QStringLiteral("weightType")).toString());
+    m_priceText = priceTextFor(decimal("price"));
+    m_currencyText = currencyTextFor();
+    m_rowFont = TextStyleFont::toFont(
+        recommendationSmallStyle(std::max(1.0, 12 * a), variant == PromoLook::Basic));
+
+    const bool backgroundDish = config.backgroundDish.has_value();
+    const QString modernPrice = dark ? QStringLiteral("basic_3") : QStringLiteral("secondary");
+    m_sizeColor = PromoLook::color(variant == PromoLook::Modern ? QStringLiteral("basic_2")
+                                                                : QStringLiteral("dark_1"));
+    if (backgroundDish) {
+        m_priceColor
+            = PromoLook::color(variant == PromoLook::Basic         ? QStringLiteral("basic_3")
+                                   : variant == PromoLook::Classic ? QStringLiteral("general")
+                                                                   : modernPrice);
+        m_currencyColor
+            = PromoLook::color(variant == PromoLook::Basic         ? QStringLiteral("basic_3")
+                                   : variant == PromoLook::Classic ? QStringLiteral("dark_1")
+                                                                   : QStringLiteral("basic_2"));
+    } else {
+        m_priceColor = config.productListPriceTextColor.value_or(PromoLook::color(
+            variant == PromoLook::Modern ? modernPrice : QStringLiteral("general")));
+        m_currencyColor = m_sizeColor;
+    }
+    emit changed();
+}

@@ -1,0 +1,643 @@
+#include "EventAppContextChanged.h"
+#include "GsQmlPlugins.h"
+#include "HomeTestEnv.h"
+#include "PlumeDesign.h"
+#include "PromoNameLayout.h"
+#include "ServiceDisplayScale.h"
+#include "TestMain.h"
+#include "ToolsEventBus.h"
+#include "WidgetPromoBarModel.h"
+#include "WidgetPromoModel.h"
+#include "WidgetPromoName.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextLayout>
+
+using namespace HomeTestEnv;
+
+Q_DECLARE_METATYPE(TextItemType)
+
+// The promotion bar: which slides it shows and in which order, the page arithmetic of the
+// endless show, where the cards of a page go, the promotion name (its items, fitted size and
+// highlights), the highlight colours, failed pictures, and input far beyond the usual.
+class TestWidgetPromoBar : public QObject
+{
+    Q_OBJECT
+
+    static QList<Recommendation> dishes(int count)
+    {
+        QList<Recommendation> list;
+        for (int i = 0; i < count; ++i) {
+            Recommendation r;
+            r.name = QStringLiteral("Блюдо %1").arg(i + 1);
+            r.price = dec("450");
+            list << r;
+        }
+        return list;
+    }
+
+    static QList<Promotion> promotions(int count, const QString &imageUrl = QString())
+    {
+        QList<Promotion> list;
+        for (int i = 0; i < count; ++i) {
+            Promotion p;
+            p.name = QStringLiteral("Акция %1").arg(i + 1);
+            p.imageUrl = imageUrl;
+            list << p;
+        }
+        return list;
+    }
+
+    static void setStore(const QList<Recommendation> &recommendations,
+                         const QList<Promotion> &promotionList)
+    {
+        AppContext context = orderContext(1);
+        context.order->loyalty.recommendations = recommendations;
+        context.order->loyalty.promotions = promotionList;
+        di<ServiceAppContext>().setContext(context);
+    }
+
+    static QString indicatorText(Window &window)
+    {
+        QQuickItem *indicator = window.find("promoIndicator");
+        return indicator
+            ? indicator->property("model").value<QObject *>()->property("text").toString()
+            : QString();
+    }
+
+private slots:
+    void init() { HomeTestEnv::setUp(); }
+    void cleanup() { HomeTestEnv::tearDown(); }
+
+    void slides_data()
+    {
+        QTest::addColumn<int>("dishCount");
+        QTest::addColumn<int>("promotionCount");
+        // "c4" a page of four cards, "p" a promotion.
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("5 dishes, 2 promotions") << 5 << 2 << QStringList { "c4", "c1", "p", "p" };
+        QTest::newRow("promotions only") << 0 << 3 << QStringList { "p", "p", "p" };
+        QTest::newRow("dishes only, even") << 8 << 0 << QStringList { "c4", "c4" };
+        QTest::newRow("dishes, short last page") << 7 << 1 << QStringList { "c4", "c3", "p" };
+        QTest::newRow("nothing") << 0 << 0 << QStringList {};
+    }
+    void slides()
+    {
+        QFETCH(int, dishCount);
+        QFETCH(int, promotionCount);
+        QFETCH(QStringList, expected);
+        const auto items
+            = WidgetPromoBarModel::initAllItems(dishes(dishCount), promotions(promotionCount));
+        QStringList kinds;
+        int dish = 0;
+        int promotion = 0;
+        for (const auto &slide : items) {
+            if (slide.promotion) {
+                kinds << QStringLiteral("p");
+                QCOMPARE(slide.promotion->name, QStringLiteral("Акция %1").arg(++promotion));
+            } else {
+                kinds << QStringLiteral("c%1").arg(slide.group.size());
+                for (const Recommendation &r : slide.group)
+                    QCOMPARE(r.name, QStringLiteral("Блюдо %1").arg(++dish)); // in order
+            }
+        }
+        QCOMPARE(kinds, expected);
+
+        // The model starts its show on the first slide at page n × 10.
+        WidgetPromoBarModel model;
+        model.setItems(dishes(dishCount), promotions(promotionCount));
+        QCOMPARE(model.count(), int(expected.size()));
+        QCOMPARE(model.initialPage(), int(expected.size()) * 10);
+        QCOMPARE(model.currentIndex(), 0);
+        QCOMPARE(model.swipeable(), expected.size() > 1);
+        QCOMPARE(model.pageCount() > model.initialPage(), expected.size() > 1);
+    }
+
+    void currentSlide_data()
+    {
+        QTest::addColumn<double>("page");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("start") << 40.0 << 4 << 0;
+        QTest::newRow("under half") << 40.5 << 4 << 0;
+        QTest::newRow("past half") << 40.51 << 4 << 1;
+        QTest::newRow("wraps") << 43.7 << 4 << 0;
+        QTest::newRow("negative") << -1.0 << 4 << 3;
+        QTest::newRow("no slides") << 3.0 << 0 << 0;
+        QTest::newRow("not a number") << qQNaN() << 4 << 0;
+    }
+    void currentSlide()
+    {
+        QFETCH(double, page);
+        QFETCH(int, count);
+        QFETCH(int, expected);
+        QCOMPARE(WidgetPromoBarModel::indexForPage(page, count), expected);
+    }
+
+    void autoAdvance_data()
+    {
+        QTest::addColumn<double>("page");
+        QTest::addColumn<int>("jump"); // -1: none
+        QTest::addColumn<int>("target");
+        // n = 4: past n the show jumps back (without animation) before it moves on.
+        QTest::newRow("start page") << 40.0 << 0 << 1;
+        QTest::newRow("past n") << 6.0 << 2 << 3;
+        QTest::newRow("at n") << 4.0 << -1 << 5;
+        QTest::newRow("below n") << 2.0 << -1 << 3;
+        QTest::newRow("mid slide") << 3.4 << -1 << 4;
+    }
+    void autoAdvance()
+    {
+        QFETCH(double, page);
+        QFETCH(int, jump);
+        QFETCH(int, target);
+        WidgetPromoBarModel model;
+        model.setItems(dishes(5), promotions(2));
+        QCOMPARE(model.timerInterval(), 6000);
+        QVERIFY(model.isTimerActive());
+        model.onPageChanged(page);
+        QSignalSpy jumps(&model, &WidgetPromoBarModel::jumpRequested);
+        QSignalSpy animations(&model, &WidgetPromoBarModel::animateRequested);
+        model.tick();
+        QCOMPARE(jumps.size(), jump < 0 ? 0 : 1);
+        if (jump >= 0)
+            QCOMPARE(jumps.first().first().toInt(), jump);
+        QCOMPARE(animations.size(), 1);
+        QCOMPARE(animations.first().at(0).toInt(), target);
+        QCOMPARE(animations.first().at(1).toInt(), 500);
+        // A disposed bar does nothing.
+        model.dispose();
+        model.tick();
+        QCOMPARE(animations.size(), 1);
+        QVERIFY(!model.isTimerActive());
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("rows"); // top to bottom
+        QTest::addColumn<bool>("ghost");
+        QTest::addColumn<bool>("single");
+        QTest::newRow("1") << 1 << "0" << false << true;
+        QTest::newRow("2") << 2 << "01" << true << false;
+        QTest::newRow("3") << 3 << "2|01" << false << false;
+        QTest::newRow("4") << 4 << "23|01" << false << false;
+    }
+    void placement()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, rows);
+        QFETCH(bool, ghost);
+        QFETCH(bool, single);
+        const auto placement = WidgetPromoBarModel::placeCards(count);
+        QStringList written;
+        for (const QList<int> &row : placement.rows) {
+            QString text;
+            for (int i : row)
+                text += QString::number(i);
+            written << text;
+        }
+        QCOMPARE(written.join(QLatin1Char('|')), rows);
+        QCOMPARE(placement.ghostRow, ghost);
+        QCOMPARE(placement.single, single);
+    }
+
+    // Cards drawn in a real window: bottom-up rows, the two-card page in the upper half.
+    void drawnPlacement_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("2") << 2;
+        QTest::newRow("3") << 3;
+        QTest::newRow("4") << 4;
+    }
+    void drawnPlacement()
+    {
+        QFETCH(int, count);
+        setPreset(QStringLiteral("basic"));
+        setStore(dishes(count), {});
+        Window window(QSize(500, 500));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\nWidgetPromoBar {}\n"));
+        QTRY_COMPARE(int(window.findAll("widgetRecommendation").size()), count);
+        QMap<QString, QRectF> byName;
+        for (QQuickItem *card : window.findAll("widgetRecommendation")) {
+            const QString name
+                = card->property("model").value<QObject *>()->property("displayName").toString();
+            byName.insert(name.toLower(), card->mapRectToScene(card->boundingRect()));
+        }
+        const QRectF first = byName.value(QStringLiteral("блюдо 1"));
+        const QRectF second = byName.value(QStringLiteral("блюдо 2"));
+        QVERIFY(first.width() > 0);
+        QCOMPARE(first.top(), second.top());
+        QVERIFY(first.left() < second.left());
+        if (count >= 3) {
+            const QRectF third = byName.value(QStringLiteral("блюдо 3"));
+            QVERIFY(third.bottom() < first.top()); // the first pair is the bottom row
+            QCOMPARE(third.left(), first.left()); // a lone card keeps to the left
+        }
+        QQuickItem *page = window.find("promoCardsPage");
+        const QRectF pageRect = page->mapRectToScene(page->boundingRect());
+        if (count == 2) // the upper half of the card area
+            QVERIFY(first.bottom() < pageRect.top() + pageRect.height() / 2);
+    }
+
+    void indicatorUnderControlledClock()
+    {
+        setPreset(QStringLiteral("basic"));
+        setStore({}, promotions(7));
+        Window window(QSize(400, 500));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\nWidgetPromoBar {}\n"));
+        auto *vm = window.root()->property("viewModel").value<WidgetPromoBarModel *>();
+        QVERIFY(vm);
+        QCOMPARE(vm->count(), 7);
+        QCOMPARE(indicatorText(window), QStringLiteral("1 / 7"));
+        // The 6-second timer is the model's; one tick is what it does when it fires.
+        QVERIFY(vm->isTimerActive());
+        vm->tick();
+        QTRY_COMPARE(indicatorText(window), QStringLiteral("2 / 7"));
+        QTRY_COMPARE(vm->page(), 1.0);
+        // The arrival restarted the wait: a full interval lies ahead again.
+        QVERIFY(vm->isTimerActive());
+        vm->tick();
+        QTRY_COMPARE(indicatorText(window), QStringLiteral("3 / 7"));
+    }
+
+    void singleSlide()
+    {
+        setPreset(QStringLiteral("basic"));
+        setStore({}, promotions(1));
+        Window window(QSize(400, 500));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\nWidgetPromoBar {}\n"));
+        auto *vm = window.root()->property("viewModel").value<WidgetPromoBarModel *>();
+        QQuickItem *pager = window.find("promoPages");
+        QVERIFY(vm && pager);
+        QCOMPARE(pager->property("interactive").toBool(), false);
+        QCOMPARE(pager->property("count").toInt(), 1);
+        QVERIFY(!window.find("promoIndicator")->isVisible()
+                || window.find("promoIndicator")->width() == 0);
+        QVERIFY(vm->isSinglePromotion());
+    }
+
+    void nameText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("leading promo code")
+            << "!code!SALE!code! Скидка 10%" << 3 << "!code!SALE!code! \nСкидка 10%";
+        QTest::newRow("empty code, blanks") << "  !code!!code!Суп дня" << 3 << "Суп дня";
+        QTest::newRow("escaped breaks") << "A\\nB/nC" << 3 << "A\nB\nC";
+        QTest::newRow("cut to max lines") << "A/nB/nC/nD" << 2 << "A\nB";
+        QTest::newRow("no limit") << "A/nB/nC/nD" << 0 << "A\nB\nC\nD";
+        QTest::newRow("code not at start")
+            << "Код !code!X!code! здесь" << 3 << "Код !code!X!code! здесь";
+    }
+    void nameText()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, maxLines);
+        QFETCH(QString, text);
+        Promotion promotion;
+        promotion.name = name;
+        QCOMPARE(promotion.getNameText(maxLines), text);
+    }
+
+    void nameItems()
+    {
+        Promotion promotion;
+        promotion.name = QStringLiteral("!code!SALE!code! Скидка @GENERAL@10%@GENERAL@");
+        const QList<TextItem> items = PromoNameLayout::getNameTextItems(promotion, 3);
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items.at(0).type, TextItemType::promocode);
+        QCOMPARE(items.at(0).text, QStringLiteral("SALE"));
+        // The break comes right after the blank that follows the code.
+        QCOMPARE(items.at(1).type, TextItemType::text);
+        QCOMPARE(items.at(1).text, QStringLiteral(" \nСкидка "));
+        QCOMPARE(items.at(2).type, TextItemType::general);
+        QCOMPARE(items.at(2).text, QStringLiteral("10%"));
+    }
+
+    void highlightColours_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<TextItemType>("kind");
+        QTest::addColumn<QString>("key"); // empty: transparent
+        QTest::newRow("basic plain_2") << "basic" << TextItemType::plain_2 << "plain_2";
+        QTest::newRow("classic plain_2") << "classic" << TextItemType::plain_2 << "";
+        QTest::newRow("modern general") << "modern" << TextItemType::general << "general";
+        QTest::newRow("classic dark_2") << "classic" << TextItemType::dark_2 << "dark_2";
+        QTest::newRow("basic dark_2") << "basic" << TextItemType::dark_2 << "";
+        QTest::newRow("modern superdark") << "modern" << TextItemType::superdark << "";
+        QTest::newRow("classic superdark") << "classic" << TextItemType::superdark << "superdark";
+        QTest::newRow("basic generalV2") << "basic" << TextItemType::generalV2 << "general_v2";
+        QTest::newRow("modern secondaryV2") << "modern" << TextItemType::secondaryV2 << "";
+        QTest::newRow("basic tertiary") << "basic" << TextItemType::tertiary << "";
+        QTest::newRow("modern tertiary") << "modern" << TextItemType::tertiary << "tertiary";
+        QTest::newRow("classic green") << "classic" << TextItemType::green << "";
+        QTest::newRow("modern green") << "modern" << TextItemType::green << "green";
+        QTest::newRow("classic hint") << "classic" << TextItemType::hint << "hint";
+        QTest::newRow("basic hint") << "basic" << TextItemType::hint << "";
+        QTest::newRow("promo code") << "basic" << TextItemType::promocode << "";
+    }
+    void highlightColours()
+    {
+        QFETCH(QString, preset);
+        QFETCH(TextItemType, kind);
+        QFETCH(QString, key);
+        setPreset(preset);
+        const int variant = preset == QLatin1String("basic") ? 0
+            : preset == QLatin1String("classic")             ? 1
+                                                             : 2;
+        QCOMPARE(PromoNameLayout::colorKeyFor(kind, variant), key);
+        const QColor colour = PromoNameLayout::getColor(kind);
+        if (key.isEmpty())
+            QCOMPARE(colour.alpha(), 0);
+        else
+            QCOMPARE(colour, di<PlumeDesign>().color(key));
+    }
+
+    void fitting_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSizeF>("box");
+        QTest::newRow("short, roomy") << "Суп" << QSizeF(400, 300);
+        QTest::newRow("long, narrow") << "Большая летняя распродажа всего меню" << QSizeF(200, 120);
+        QTest::newRow("one long word") << QString(40, QChar(0x0416)) << QSizeF(150, 150);
+        QTest::newRow("hopeless") << QString(2000, QLatin1Char('w')) << QSizeF(100, 40);
+    }
+    void fitting()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSizeF, box);
+        setPreset(QStringLiteral("basic"));
+        Promotion promotion;
+        promotion.name = name;
+        const auto style = PromoNameLayout::styleFor(promotion);
+        const auto spans
+            = ToolsRichText::buildSpans(PromoNameLayout::getNameTextItems(promotion, 3),
+                                        style.style, di<PlumeDesign>().upperCase());
+        const double s = *style.style.fontSize;
+        const double size = PromoNameLayout::_calculateFontSize(spans, box, style.style, 3, s / 2,
+                                                                s, style.alignment);
+        QVERIFY(size >= std::floor(s / 2) && size <= s);
+        const bool fits = PromoNameLayout::_checkTextFits(spans, style.style, 3, box,
+                                                          style.alignment, size / s);
+        if (size > std::floor(s / 2)) {
+            // Found: it fits, and one size more would not (unless it is the whole size).
+            QVERIFY(fits);
+            if (size < s)
+                QVERIFY(!PromoNameLayout::_checkTextFits(spans, style.style, 3, box,
+                                                         style.alignment, (size + 1) / s));
+        }
+
+        // Drawn: never more lines than allowed, never taller than the box when it fits.
+        Window window(QSize(int(box.width()), int(box.height())));
+        QVERIFY(window.load(QStringLiteral("import QtQuick\nimport GuestScreen.Promo\n"
+                                           "WidgetPromoName { maxLines: 3 }\n")
+                                .toUtf8()));
+        auto *item = qobject_cast<WidgetPromoName *>(window.root());
+        QVERIFY(item);
+        item->setName(name);
+        QCOMPARE(item->fittedSize(), size);
+        QVERIFY(item->lineCount() <= 3);
+        if (fits)
+            QVERIFY(item->contentHeight() <= box.height());
+    }
+
+    void modernLongName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("reduction");
+        QTest::newRow("8 characters") << "Скидка!!" << 0.0;
+        QTest::newRow("9 characters") << "Скидка!!!" << 2.0;
+    }
+    void modernLongName()
+    {
+        QFETCH(QString, name);
+        QFETCH(double, reduction);
+        setPreset(QStringLiteral("modern"));
+        Promotion promotion;
+        promotion.name = name;
+        const double base = di<PlumeDesign>().fontSize(QStringLiteral("basic"));
+        const double scale = di<ServicePlumeDesign>().fontScale();
+        QCOMPARE(*PromoNameLayout::styleFor(promotion).style.fontSize, base - reduction * scale);
+        QCOMPARE(PromoNameLayout::maxLinesForVariant(), 2);
+    }
+
+    void highlightOffsets_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("dy");
+        QTest::addColumn<double>("dh");
+        QTest::newRow("Pragmatica") << "Pragmatica" << 11.0 << -18.0;
+        QTest::newRow("Helsa Display") << "Helsa Display" << 11.0 << -18.0;
+        QTest::newRow("other") << "Roboto" << 0.0 << 0.0;
+    }
+    void highlightOffsets()
+    {
+        QFETCH(QString, family);
+        QFETCH(double, dy);
+        QFETCH(double, dh);
+        setPreset(QStringLiteral("basic"));
+        // The coloured word occurs twice: only the first occurrence is highlighted.
+        const QList<TextItem> items
+            = ToolsRichText::parse(QStringLiteral("Суп @GENERAL@дня@GENERAL@ и ещё суп дня"));
+        TextStyle style = TextStyle::make(QStringLiteral("Roboto"), 20, std::nullopt, 1.0);
+        const auto spans = ToolsRichText::buildSpans(items, style, false);
+        const QString plain = PromoNameLayout::plainText(spans);
+        QCOMPARE(plain, QStringLiteral("Суп дня и ещё суп дня"));
+        auto layout = PromoNameLayout::layout(spans, style, 1.0, Qt::AlignLeft, 1000, 3);
+        const auto boxes = PromoNameLayout::highlights(items, plain, *layout, family);
+        QCOMPARE(boxes.size(), 1);
+        const QTextLine line = layout->lineAt(0);
+        QCOMPARE(boxes.first().rect.left(), line.cursorToX(4) - 6);
+        QCOMPARE(boxes.first().rect.width(), line.cursorToX(7) - line.cursorToX(4) + 12);
+        QCOMPARE(boxes.first().rect.top(), line.y() + dy);
+        QCOMPARE(boxes.first().rect.height(), line.height() + dh);
+        QCOMPARE(boxes.first().color, di<PlumeDesign>().color(QStringLiteral("general")));
+    }
+
+    void promotionLooks_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("firstFill");
+        QTest::addColumn<QString>("otherFill");
+        QTest::addColumn<QString>("otherText");
+        QTest::addColumn<QString>("toneBase");
+        QTest::addColumn<QString>("toneGradient");
+        QTest::newRow("basic") << "basic"
+                               << "light"
+                               << "general"
+                               << "basic_3"
+                               << "basic_1"
+                               << ""
+                               << "";
+        QTest::newRow("classic light") << "classic"
+                                       << "light"
+                                       << "general"
+                                       << "basic_3"
+                                       << "basic_2"
+                                       << "basic_1"
+                                       << "basic_1";
+        QTest::newRow("classic dark") << "classic"
+                                      << "dark"
+                                      << "general"
+                                      << "basic_3"
+                                      << "basic_2"
+                                      << "plain_1"
+                                      << "basic_3";
+        QTest::newRow("modern") << "modern"
+                                << "light"
+                                << ""
+                                << ""
+                                << "secondary"
+                                << ""
+                                << "";
+    }
+    void promotionLooks()
+    {
+        QFETCH(QString, preset);
+        QFETCH(QString, theme);
+        QFETCH(QString, firstFill);
+        QFETCH(QString, otherFill);
+        QFETCH(QString, otherText);
+        QFETCH(QString, toneBase);
+        QFETCH(QString, toneGradient);
+        setPreset(preset, theme);
+        const auto c = [](const QString &key) {
+            return di<PlumeDesign>().color(key);
+        };
+        const auto tags = WidgetPromoModel::tagsFor(
+            { QStringLiteral("Новинка"), QStringLiteral("Хит"), QString(200, QLatin1Char('t')) });
+        QCOMPARE(tags.size(), 3);
+        if (!firstFill.isEmpty()) {
+            QCOMPARE(tags.at(0).fill, c(firstFill));
+            QCOMPARE(tags.at(1).fill, c(otherFill));
+        } else {
+            QCOMPARE(tags.at(0).border, c(QStringLiteral("general")));
+            QCOMPARE(tags.at(1).border, c(QStringLiteral("secondary")));
+        }
+        QCOMPARE(tags.at(1).textColor, c(otherText));
+        // A 200-character tag is cut: a one-line row never shows that much.
+        QVERIFY(tags.at(2).text.size() <= WidgetPromoModel::kMaxTagChars);
+        if (!toneBase.isEmpty()) {
+            WidgetPromoModel model;
+            QCOMPARE(model.toneBaseColor(), c(toneBase));
+            QCOMPARE(model.toneGradientColor(), c(toneGradient));
+        }
+    }
+
+    void failedPromotionPicture()
+    {
+        setPreset(QStringLiteral("basic"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("broken.png"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("GIF89a but not really");
+        }
+        const QString broken = QUrl::fromLocalFile(path).toString();
+        QList<Promotion> list = promotions(2);
+        list[0].imageUrl = broken; // fails
+        // list[1] has no address: the placeholder, and it stays
+        setStore({}, list);
+        int posted = 0;
+        auto subscription = di<ToolsEventBus>().subscribe<EventAppContextChanged>(
+            [&posted](const EventAppContextChanged &) { ++posted; });
+
+        Window window(QSize(400, 500));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\nWidgetPromoBar {}\n"));
+        auto *vm = window.root()->property("viewModel").value<WidgetPromoBarModel *>();
+        QCOMPARE(vm->count(), 2);
+        QTRY_VERIFY(di<ServiceAppContext>().failedImageUrls().contains(broken));
+        QTRY_VERIFY(posted >= 1);
+        QCOMPARE(int(di<ServiceAppContext>().failedImageUrls().count(broken)), 1);
+        bool logged = false;
+        for (const QString &line : errorLines())
+            logged = logged
+                || (line.contains(QStringLiteral("errorWidget ") + broken)
+                    || line.contains(QStringLiteral("Failed show ") + broken));
+        QVERIFY(logged);
+        // The next build leaves the promotion out; the one without a picture stays.
+        vm->rebuild();
+        QCOMPARE(vm->count(), 1);
+        QCOMPARE(vm->allItems().first().promotion->name, QStringLiteral("Акция 2"));
+        QTRY_VERIFY(window.find("promoStub") && window.find("promoStub")->isVisible());
+        subscription->unsubscribe();
+    }
+
+    // The home screen's left panel: the bar under the guest panel, and a promotion whose
+    // picture fails gone at the screen's next build.
+    void onTheHomeScreen()
+    {
+        setPreset(QStringLiteral("basic"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("broken.png"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a picture");
+        }
+        QList<Promotion> list = promotions(2);
+        list[1].imageUrl = QUrl::fromLocalFile(path).toString();
+        di<ServiceDisplayScale>().updateFromWindow(QSizeF(1024, 768), 1);
+        Window window(QSize(1024, 768));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n"));
+        QQuickItem *bar = window.find("widgetPromoBar");
+        QVERIFY(bar);
+        QVERIFY(!bar->isVisible()); // nothing to show yet
+        setStore(dishes(5), list);
+        QTRY_VERIFY(bar->isVisible());
+        auto *vm = bar->property("viewModel").value<WidgetPromoBarModel *>();
+        QVERIFY(vm);
+        QQuickItem *client = window.find("homeClientPlace");
+        QVERIFY(bar->mapToScene(QPointF(0, 0)).y()
+                >= client->mapToScene(QPointF(0, 0)).y() + client->height());
+        // 4 cards, 1 card, the good promotion; the broken one left at the next build.
+        QTRY_COMPARE(vm->count(), 3);
+        QTRY_COMPARE(
+            int(window.findAll("sliderDot").size() + window.findAll("sliderDotCurrent").size()), 3);
+    }
+
+    void badInput()
+    {
+        setPreset(QStringLiteral("modern"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("garbage.jpg"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, '\x7f'));
+        }
+        const QString garbage = QUrl::fromLocalFile(path).toString();
+        QList<Recommendation> many = dishes(500);
+        many[0].name = QString(2000, QChar(0x0429));
+        many[1].imageUrl = garbage;
+        Promotion marked;
+        marked.name = QStringLiteral("@GENERAL@").repeated(300) + QString(2000, QLatin1Char('x'));
+        marked.tags = { QString(200, QLatin1Char('T')), QString(200, QLatin1Char('U')) };
+        Promotion longName;
+        longName.name = QString(2000, QLatin1Char('y'));
+        longName.imageUrl = garbage;
+        setStore(many, { marked, longName });
+
+        Window window(QSize(500, 600));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\nWidgetPromoBar {}\n"));
+        auto *vm = window.root()->property("viewModel").value<WidgetPromoBarModel *>();
+        QCOMPARE(vm->count(), 125 + 2);
+        QTRY_VERIFY(window.findAll("widgetRecommendation").size() >= 4);
+        // Through the pages of the broken promotion and the marked one; the show goes on.
+        for (int i = 0; i < 3; ++i) {
+            const double before = vm->page();
+            vm->tick();
+            QTRY_VERIFY(vm->page() != before);
+        }
+        for (WidgetPromoName *name : window.findAll<WidgetPromoName>(QStringLiteral("promoName")))
+            QVERIFY(name->lineCount() <= name->maxLines());
+    }
+};
+
+GS_TEST_MAIN(TestWidgetPromoBar)
+#include "tst_WidgetPromoBar.moc"
