@@ -15,6 +15,7 @@
 #include "Registry.h"
 #include "SentryClient.h"
 #include "SentryOptions.h"
+#include "ServiceConnectionHealth.h"
 #include "ServiceDishImages.h"
 #include "ServiceDisplayScale.h"
 #include "ServiceLogSender.h"
@@ -22,6 +23,8 @@
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <chrono>
+#include <cstdio>
 
 namespace {
 struct AppState
@@ -170,9 +173,21 @@ QQuickWindow *App::instanceApp()
                 if (first) {
                     first = false;
                     logI(QStringLiteral("Первый кадр"));
+                    // Start-up measurements read this line (the monotonic clock, in ns).
+                    if (qEnvironmentVariableIsSet("GUEST_SCREEN_REPORT_FIRST_FRAME")) {
+                        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch());
+                        std::printf("first-frame-steady-ns %lld\n", (long long)ns.count());
+                        std::fflush(stdout);
+                    }
                 }
             },
             Qt::SingleShotConnection);
+        // Contexts applied before this frame are now on screen: the health window's latency.
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [] {
+            if (Registry::instance().isCreated<ServiceConnectionHealth>())
+                di<ServiceConnectionHealth>().markFrameSwapped();
+        });
     }
     return window;
 }

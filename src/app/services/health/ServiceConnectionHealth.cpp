@@ -4,6 +4,8 @@
 #include "UtilsClock.h"
 #include "UtilsTimer.h"
 
+#include <algorithm>
+
 namespace {
 
 QString timeText(const std::optional<IsoDateTime> &time)
@@ -14,6 +16,18 @@ QString timeText(const std::optional<IsoDateTime> &time)
 QString boolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// Nearest rank: the smallest sample with at least p of the samples at or below it.
+qint64 latencyPercentile(const QList<qint64> &sorted, int percent)
+{
+    const qsizetype rank = (sorted.size() * percent + 99) / 100;
+    return sorted.at(std::max<qsizetype>(rank, 1) - 1);
+}
+
+QString latencyMsText(qint64 micros)
+{
+    return QString::number(double(micros) / 1000.0, 'f', 1);
 }
 
 } // namespace
@@ -156,6 +170,36 @@ void ServiceConnectionHealth::markSubscribeError(const QString &error, const QSt
          + QStringLiteral("] ошибка[") + error + QLatin1Char(']'));
 }
 
+void ServiceConnectionHealth::markContextApplied(qint64 createdMicros)
+{
+    // Without frames (no window) the oldest waiting ones go, so memory stays bounded.
+    if (m_pendingCreatedMicros.size() >= kMaxPendingFrames)
+        m_pendingCreatedMicros.removeFirst();
+    m_pendingCreatedMicros.append(createdMicros);
+}
+
+void ServiceConnectionHealth::markFrameSwapped()
+{
+    if (m_pendingCreatedMicros.isEmpty())
+        return;
+    const qint64 at = now().microsSinceEpoch();
+    for (const qint64 created : std::as_const(m_pendingCreatedMicros))
+        m_latencyMicros.append(at - created);
+    m_pendingCreatedMicros.clear();
+}
+
+QString ServiceConnectionHealth::latencySummary() const
+{
+    if (m_latencyMicros.isEmpty())
+        return {};
+    QList<qint64> sorted = m_latencyMicros;
+    std::sort(sorted.begin(), sorted.end());
+    return QStringLiteral("Задержка брокер-экран сообщения[") + QString::number(sorted.size())
+        + QStringLiteral("] p50Ms[") + latencyMsText(latencyPercentile(sorted, 50))
+        + QStringLiteral("] p99Ms[") + latencyMsText(latencyPercentile(sorted, 99))
+        + QStringLiteral("] maxMs[") + latencyMsText(sorted.constLast()) + QLatin1Char(']');
+}
+
 QString ServiceConnectionHealth::windowSummary() const
 {
     constexpr qint64 microsPerMinute = 60'000'000;
@@ -194,6 +238,9 @@ void ServiceConnectionHealth::logWindowSummary()
 {
     const IsoDateTime at = now();
     logI(windowSummary());
+    const QString latency = latencySummary();
+    if (!latency.isEmpty())
+        logI(latency);
     resetWindow(at);
 }
 
@@ -211,4 +258,5 @@ void ServiceConnectionHealth::resetWindow(const IsoDateTime &at)
     m_ignoredByReason.clear();
     m_subscribeSuccessBySource.clear();
     m_subscribeErrorsBySource.clear();
+    m_latencyMicros.clear();
 }

@@ -17,6 +17,7 @@ class ServiceConnectionHealth
 {
 public:
     static constexpr std::chrono::milliseconds kSummaryInterval = std::chrono::minutes(30);
+    static constexpr qsizetype kMaxPendingFrames = 4096;
 
     // Counts in the order their keys first appeared in the window.
     class CountMap
@@ -53,11 +54,19 @@ public:
     void markRabbitIgnored(const QString &reason);
     void markSubscribeSuccess(const QString &source);
     void markSubscribeError(const QString &error, const QString &source);
+    // A context created at createdMicros (this screen's clock, the terminal's skew taken out)
+    // is now in the view; the next swapped frame shows it.
+    void markContextApplied(qint64 createdMicros);
+    // A frame reached the screen: every context applied before it is shown.
+    void markFrameSwapped();
 
     // Logs the window's line and starts a new window.
     void logWindowSummary();
     // The line logWindowSummary would write now.
     QString windowSummary() const;
+    // The broker-to-screen latency line logWindowSummary writes after the summary; empty when
+    // no context reached the screen in the window (then no line is written).
+    QString latencySummary() const;
 
     // The program keeps the 30 minutes; tests shorten it. Takes effect at the next init().
     void setSummaryInterval(std::chrono::milliseconds interval) { m_summaryInterval = interval; }
@@ -110,4 +119,6 @@ private:
     CountMap m_ignoredByReason;
     CountMap m_subscribeSuccessBySource;
     CountMap m_subscribeErrorsBySource;
+    QList<qint64> m_pendingCreatedMicros;
+    QList<qint64> m_latencyMicros;
 };

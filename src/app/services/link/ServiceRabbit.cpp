@@ -570,6 +570,8 @@ void ServiceRabbit::onMessage(const QByteArray &body)
              + QLatin1Char(']'));
         di<ServiceAppContext>().setContext(context);
         health().markContextUpdated(created);
+        if (created)
+            health().markContextApplied(created->microsSinceEpoch() - m_clockSkewMicros);
     } catch (...) {
         const RequestFailure failure = RequestFailure::fromException(std::current_exception());
         logE(QStringLiteral("Failed decode payload [") + bodyText + QLatin1Char(']'),

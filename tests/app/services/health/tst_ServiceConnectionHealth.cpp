@@ -58,6 +58,9 @@ private slots:
     void timerWritesSummaries();
     void disposeWritesFinalSummaryOnce();
     void registryResetWritesFinalSummary();
+    void latencyLineFollowsSummary_data();
+    void latencyLineFollowsSummary();
+    void latencyCountsFromApplyToNextFrame();
 
 private:
     void setNow(qint64 micros) { m_now = micros; }
@@ -369,6 +372,103 @@ void TestServiceConnectionHealth::registryResetWritesFinalSummary()
     Registry::instance().reset();
     QCOMPARE(summaries().size(), 1);
     QVERIFY(summaries().at(0).contains(QStringLiteral("] rabbitПодключения[1] ")));
+}
+
+void TestServiceConnectionHealth::latencyLineFollowsSummary_data()
+{
+    QTest::addColumn<QList<qint64>>("latenciesMicros");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("none") << QList<qint64>() << QString();
+    QTest::newRow("one") << QList<qint64> { 12'340 }
+                         << QStringLiteral("Задержка брокер-экран сообщения[1] p50Ms[12.3] "
+                                           "p99Ms[12.3] maxMs[12.3]");
+    QList<qint64> hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred << qint64((i * 37) % 100 + 1) * 1000; // 1..100 ms, shuffled
+    QTest::newRow("1-100 ms shuffled")
+        << hundred
+        << QStringLiteral("Задержка брокер-экран сообщения[100] p50Ms[50.0] p99Ms[99.0] "
+                          "maxMs[100.0]");
+    QTest::newRow("ten with an outlier")
+        << QList<qint64> { 5000, 1000, 9000, 3000, 7000, 2000, 8000, 4000, 6000, 250'000 }
+        << QStringLiteral("Задержка брокер-экран сообщения[10] p50Ms[5.0] p99Ms[250.0] "
+                          "maxMs[250.0]");
+    QList<qint64> twoHundred(197, 10'000);
+    twoHundred.insert(60, 500'000);
+    twoHundred.insert(150, 480'000);
+    twoHundred.insert(5, 470'000);
+    QTest::newRow("three slow in 200")
+        << twoHundred
+        << QStringLiteral("Задержка брокер-экран сообщения[200] p50Ms[10.0] p99Ms[470.0] "
+                          "maxMs[500.0]");
+    QTest::newRow("sub-millisecond")
+        << QList<qint64> { 400, 900 }
+        << QStringLiteral("Задержка брокер-экран сообщения[2] p50Ms[0.4] p99Ms[0.9] "
+                          "maxMs[0.9]");
+}
+
+void TestServiceConnectionHealth::latencyLineFollowsSummary()
+{
+    QFETCH(QList<qint64>, latenciesMicros);
+    QFETCH(QString, expected);
+
+    ServiceConnectionHealth health;
+    for (const qint64 latency : std::as_const(latenciesMicros)) {
+        m_now += kSecond;
+        health.markContextApplied(m_now - latency);
+        health.markFrameSwapped();
+    }
+    QCOMPARE(health.latencySummary(), expected);
+    setNow(localMicros(10, 30, 0));
+    health.logWindowSummary();
+    const QStringList lines = summaries();
+    if (expected.isEmpty()) {
+        QCOMPARE(lines.size(), 1);
+    } else {
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines.at(0).startsWith(QStringLiteral("Сводка состояния подключения ")));
+        QCOMPARE(lines.at(1), expected);
+    }
+
+    // The next window starts without samples: its summary stands alone.
+    setNow(localMicros(11, 0, 0));
+    health.logWindowSummary();
+    QCOMPARE(summaries().size(), lines.size() + 1);
+    QVERIFY(summaries().constLast().startsWith(QStringLiteral("Сводка состояния подключения ")));
+    health.dispose();
+}
+
+void TestServiceConnectionHealth::latencyCountsFromApplyToNextFrame()
+{
+    ServiceConnectionHealth health;
+    // A frame with nothing new on it measures nothing.
+    health.markFrameSwapped();
+    QCOMPARE(health.latencySummary(), QString());
+
+    // Two contexts land before one frame: both are shown by it.
+    health.markContextApplied(m_now - 30'000);
+    health.markContextApplied(m_now - 10'000);
+    m_now += 5000;
+    QCOMPARE(health.latencySummary(), QString());
+    health.markFrameSwapped();
+    // Later frames do not count them again.
+    m_now += 100'000;
+    health.markFrameSwapped();
+    QCOMPARE(health.latencySummary(),
+             QStringLiteral("Задержка брокер-экран сообщения[2] p50Ms[15.0] p99Ms[35.0] "
+                            "maxMs[35.0]"));
+
+    // A context applied at the window's end is counted in the window of its frame.
+    health.markContextApplied(m_now - 2000);
+    health.logWindowSummary();
+    QCOMPARE(health.latencySummary(), QString());
+    m_now += 1000;
+    health.markFrameSwapped();
+    QCOMPARE(health.latencySummary(),
+             QStringLiteral("Задержка брокер-экран сообщения[1] p50Ms[3.0] p99Ms[3.0] "
+                            "maxMs[3.0]"));
+    health.dispose();
 }
 
 GS_TEST_MAIN(TestServiceConnectionHealth)
