@@ -598,6 +598,9 @@ void TestFaultsServices::sentryRateLimited()
     QVERIFY(drained());
     QCOMPARE(sentry.eventCount(), 1); // the one answered 429
     QVERIFY(client.rateLimiter().isLimited(SentryClient::kEventCategory, *steady));
+    // How long the client holds reports back, on the monotonic clock.
+    const qint64 holdMs
+        = (client.rateLimiter().limitedUntil(SentryClient::kEventCategory) - *steady) / 1000;
 
     // Within the minute, whatever the wall clock does, nothing goes out.
     int heldBack = 0;
@@ -624,8 +627,9 @@ void TestFaultsServices::sentryRateLimited()
     FaultTable::Row row;
     row.scenario = QStringLiteral("Sentry 429 (Retry-After 60 s)");
     row.recovered = heldBack == int(moves.size()) && duringWindow == 0 && sentAfter;
-    row.recoveryMs = row.recovered ? 61000 : -1;
-    row.note = QStringLiteral("monotonic clock played, wall clock jumped +2 h and -2 h; held "
+    row.recoveryMs = row.recovered ? holdMs : -1;
+    row.note = QStringLiteral("recovery: the hold on the simulated monotonic clock; wall clock "
+                              "jumped +2 h and -2 h; held "
                               "back %1, sent during the limit %2, sent after %3")
                    .arg(heldBack)
                    .arg(duringWindow)
@@ -762,6 +766,8 @@ void TestFaultsServices::unwritableLogFolder()
     sender.init();
 
     constexpr int kLines = 40;
+    QElapsedTimer clock;
+    clock.start();
     StdoutCapture capture;
     for (int i = 0; i < kLines; ++i) {
         if (!atStart && i == kLines / 2)
@@ -772,6 +778,7 @@ void TestFaultsServices::unwritableLogFolder()
     unblock();
     const QString last = QStringLiteral("kept line %1").arg(kLines - 1);
     QTRY_VERIFY_WITH_TIMEOUT(!loki.pushedLines().filter(last).isEmpty(), 5000);
+    const qint64 shippedMs = clock.elapsed();
     const int inMemory = ServicesEnvironment::count(QStringLiteral("kept line"));
     const int shipped = int(loki.pushedLines().filter(QStringLiteral("kept line")).size());
     const int fileFailures = int(printed.count(QStringLiteral("Error while")));
@@ -782,8 +789,9 @@ void TestFaultsServices::unwritableLogFolder()
     row.published = kLines;
     row.applied = inMemory;
     row.recovered = fileFailures == 1 && inMemory == kLines && shipped == kLines;
-    row.recoveryMs = row.recovered ? 0 : -1;
-    row.note = QStringLiteral("file failure printed %1 times; lines in memory %2, shipped %3")
+    row.recoveryMs = row.recovered ? shippedMs : -1;
+    row.note = QStringLiteral("file failure printed %1 times; lines in memory %2, shipped %3; "
+                              "recovery: to the last line shipped")
                    .arg(fileFailures)
                    .arg(inMemory)
                    .arg(shipped);
