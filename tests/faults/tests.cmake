@@ -22,3 +22,21 @@ if(TARGET gs_app_services)
         "GS_FAULTS_REPORT_DIR=${CMAKE_BINARY_DIR}/artifacts")
     set_property(TEST tst_Faults PROPERTY RESOURCE_LOCK rabbitmq)
 endif()
+
+# The second group: the REST services (the terminals session, the token refresh), log
+# shipping, error reports and the files on disk, against the stub services on loopback; the
+# terminals row reaches the broker too. Its table goes to faults-services.md beside the first.
+if(TARGET gs_app AND TARGET gs_views)
+    gs_add_test(tst_FaultsServices
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_FaultsServices.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/FaultTable.cpp ${CMAKE_CURRENT_LIST_DIR}/FaultTable.h
+            ${CMAKE_CURRENT_LIST_DIR}/../app/services/link/LinkTestEnvironment.h
+        LIBS gs_app gs_views gs_fakes Qt6::Network
+        LABELS amqp faults
+        TIMEOUT 120)
+    target_include_directories(tst_FaultsServices PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+        ${CMAKE_CURRENT_LIST_DIR}/../app/services/link)
+    set_property(TEST tst_FaultsServices APPEND PROPERTY ENVIRONMENT
+        "GS_FAULTS_REPORT_DIR=${CMAKE_BINARY_DIR}/artifacts")
+    set_property(TEST tst_FaultsServices PROPERTY RESOURCE_LOCK rabbitmq)
+endif()

@@ -70,33 +70,55 @@ bool ServiceAuth::applyStoredText(const QString &text)
 RestFuture<AuthData> ServiceAuth::getNewToken(bool withProgress)
 {
     RestPromise<AuthData> promise;
+    // Several clients answered 401 at once: they all wait for the token request under way.
+    // A second request would replace the token the first one just handed out.
+    if (m_refreshWaiters) {
+        m_refreshWaiters->push_back(promise);
+        return promise.future();
+    }
+    auto waiters = std::make_shared<std::vector<RestPromise<AuthData>>>();
+    waiters->push_back(promise);
+    m_refreshWaiters = waiters;
+    const std::weak_ptr<char> alive = m_alive;
+    // Ends the refresh: the callers waiting for it, taken once.
+    const auto settle = [this, alive, waiters] {
+        if (alive.lock() && m_refreshWaiters == waiters)
+            m_refreshWaiters.reset();
+        return std::exchange(*waiters, {});
+    };
     const QString password = Registry::instance().isRegistered<AppSettings>()
         ? di<AppSettings>().value(kPasswordSetting)
         : AppSettings::defaultValue(kPasswordSetting);
     auto request = Request<AuthData>::create(
         di<AuthRestClient>().getToken(password, AuthRestClient::kRealm, kUsername), false, false);
-    request->onResponse.append([this, promise](const AuthData &data) {
+    request->onResponse.append([this, settle](const AuthData &data) {
         setAuthData(data);
-        promise.complete(data);
+        for (const RestPromise<AuthData> &waiter : settle())
+            waiter.complete(data);
     });
-    request->onFinishWithError.append([promise](const ResponseDetails<AuthData> &details) {
+    request->onFinishWithError.append([settle](const ResponseDetails<AuthData> &details) {
+        std::exception_ptr error;
         if (details.errorApi)
-            promise.fail(std::make_exception_ptr(*details.errorApi));
+            error = std::make_exception_ptr(*details.errorApi);
         else if (details.errorNetwork)
-            promise.fail(details.errorNetwork->toExceptionPtr());
+            error = details.errorNetwork->toExceptionPtr();
         else if (details.errorInternal)
-            promise.fail(details.errorInternal->toExceptionPtr());
+            error = details.errorInternal->toExceptionPtr();
         else
-            promise.failWith(ApiUnknownError(QStringLiteral("Failed auth.getToken")));
+            error
+                = std::make_exception_ptr(ApiUnknownError(QStringLiteral("Failed auth.getToken")));
+        for (const RestPromise<AuthData> &waiter : settle())
+            waiter.fail(error);
     });
     if (withProgress)
         request->withProgressDialog();
     request->send().then(
-        [promise](const ResponseDetails<AuthData> &details) {
+        [settle](const ResponseDetails<AuthData> &details) {
             // Cancelled through the overlay: no callback ran, so end the wait here.
-            if (details.isSkipped())
-                promise.failWith(
-                    ApiUnknownError(QStringLiteral("Failed auth.getToken: cancelled")));
+            if (!details.isSkipped())
+                return;
+            for (const RestPromise<AuthData> &waiter : settle())
+                waiter.failWith(ApiUnknownError(QStringLiteral("Failed auth.getToken: cancelled")));
         },
         [](std::exception_ptr) {});
     return promise.future();

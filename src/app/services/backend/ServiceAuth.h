@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Holds the access token of the plug-in backend: gets it from the authentication service
 // with the password grant, keeps it in memory and in the protected store (SecretStore, never
@@ -27,7 +28,8 @@ public:
 
     // Asks for a new token (the password from the deployment settings) and keeps it. No
     // error is shown to the user by this request itself. Fails with the request's error, or
-    // with ApiUnknownError when the user cancelled the progress overlay.
+    // with ApiUnknownError when the user cancelled the progress overlay. A call while a
+    // request is under way waits for that one: a burst of refreshes costs one request.
     RestFuture<AuthData> getNewToken(bool withProgress) override;
 
     void setAuthData(std::optional<AuthData> data);
@@ -47,5 +49,7 @@ private:
     std::optional<AuthData> m_authData;
     // Tells a stored token read late from one set meanwhile.
     quint64 m_generation = 0;
+    // The callers of the token request under way (null: none is).
+    std::shared_ptr<std::vector<RestPromise<AuthData>>> m_refreshWaiters;
     std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

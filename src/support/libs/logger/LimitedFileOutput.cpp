@@ -59,8 +59,17 @@ void LimitedFileOutput::output(const OutputEvent &event)
     if (!prepare())
         return;
     const QString text = event.lines.join(QLatin1Char('\n')).left(m_maxLineLength);
-    if (!m_source->append(text))
+    if (!m_source->append(text)) {
+        // The folder or the file went away or became unwritable: one line for the whole
+        // streak, then the other outputs go on alone until a write works again.
+        if (!m_writeFailing) {
+            std::fprintf(stdout, "Error while write file %s\n", qPrintable(m_source->path()));
+            std::fflush(stdout);
+        }
+        m_writeFailing = true;
         return;
+    }
+    m_writeFailing = false;
     m_source->rows += 1;
     if (m_source->rows > m_maxRows) {
         QStringList lines = m_source->readLines();

@@ -33,4 +33,6 @@ private:
     std::unique_ptr<FileSource> m_source;
     bool m_prepared = false;
     bool m_failed = false;
+    // A write failed and was reported; the next success ends the streak.
+    bool m_writeFailing = false;
 };

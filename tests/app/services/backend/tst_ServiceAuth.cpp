@@ -273,6 +273,36 @@ private slots:
         QCOMPARE(di<ServiceAuth>().accessToken(), std::optional<QString>("token-1"));
     }
 
+    void concurrentRefreshesShareOneRequest_data()
+    {
+        QTest::addColumn<bool>("accepting");
+        QTest::newRow("token given") << true;
+        QTest::newRow("token refused") << false;
+    }
+    void concurrentRefreshesShareOneRequest()
+    {
+        QFETCH(bool, accepting);
+        m_authService->setAccepting(accepting);
+        QList<RestFuture<AuthData>> calls;
+        for (int i = 0; i < 3; ++i)
+            calls << di<ServiceAuth>().getNewToken(i == 1);
+        for (const auto &call : calls) {
+            const auto outcome = await(call);
+            QVERIFY(outcome.done);
+            QCOMPARE(outcome.value.has_value(), accepting);
+            if (accepting)
+                QCOMPARE(outcome.value->accessToken, QStringLiteral("token-1"));
+        }
+        QCOMPARE(m_authService->tokenRequests(), 1);
+        // Once it has ended, the next call asks again.
+        m_authService->setAccepting(true);
+        const auto next = await(di<ServiceAuth>().getNewToken(false));
+        QVERIFY(next.value);
+        QCOMPARE(m_authService->tokenRequests(), 2);
+        QCOMPARE(next.value->accessToken,
+                 accepting ? QStringLiteral("token-2") : QStringLiteral("token-1"));
+    }
+
     void lasting401WipesTokenAndPayload()
     {
         m_authService->setAccepting(false);
