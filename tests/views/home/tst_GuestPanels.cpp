@@ -1,3 +1,4 @@
+#include "ContrastRatio.h"
 #include "DesignConfig.h"
 #include "DialogPaymentModel.h"
 #include "GsQmlPlugins.h"
@@ -8,7 +9,6 @@
 #include "WidgetClientModel.h"
 #include "WidgetProfileImageModel.h"
 
-#include <cmath>
 #include <limits>
 #include <tuple>
 
@@ -190,18 +190,6 @@ private slots:
         context.order->loyalty.anonymousGreetingText = QStringLiteral("Здравствуйте");
         context.order->loyalty.anonymousLoyaltyText = QStringLiteral("Накопите 150 баллов");
         di<ServiceAppContext>().setContext(context);
-        const auto contrast = [](const QColor &a, const QColor &b) {
-            const auto luminance = [](const QColor &c) {
-                const auto channel = [](double v) {
-                    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-                };
-                return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
-                    + 0.0722 * channel(c.blueF());
-            };
-            const double la = luminance(a);
-            const double lb = luminance(b);
-            return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-        };
         WidgetClientModel client;
         WidgetAnonymModel anonym;
         QCOMPARE(client.panelColor().alpha(), 255);
@@ -211,7 +199,7 @@ private slots:
                std::tuple { "client points", client.accentColor(), client.panelColor() },
                std::tuple { "anonymous text", anonym.textColor(), anonym.panelColor() },
                std::tuple { "anonymous digits", anonym.accentColor(), anonym.panelColor() } })
-            QVERIFY2(contrast(color, panel) >= 3.0,
+            QVERIFY2(contrastRatio(color, panel) >= 3.0,
                      qPrintable(QStringLiteral("%1: %2 on %3")
                                     .arg(QLatin1String(name), color.name(), panel.name())));
     }

@@ -1,6 +1,7 @@
 #include "AnimatedCounterModel.h"
 #include "AppSettings.h"
 #include "ConnectResponse.h"
+#include "ContrastRatio.h"
 #include "HomeTestEnv.h"
 #include "OrderLineComposer.h"
 #include "OrderLinesModel.h"
@@ -24,23 +25,6 @@
 #include <limits>
 
 using namespace HomeTestEnv;
-
-namespace {
-// The contrast ratio of two colours by their relative luminance (1 to 21).
-double contrast(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &color) {
-        const auto channel = [](double c) {
-            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
-            + 0.0722 * channel(color.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-} // namespace
 
 // The decisions of the order panel, without drawing: line composition, the shared price
 // column, the model's row updates, the summary figures, the loyalty tiles, the counters and
@@ -441,9 +425,9 @@ private slots:
         vm.build();
         const QColor active = vm.promoBackground();
         QCOMPARE(vm.bonusBackground(), active);
-        QVERIFY2(contrast(vm.promoTextColor(), active) >= 3.0,
+        QVERIFY2(contrastRatio(vm.promoTextColor(), active) >= 3.0,
                  qPrintable(vm.promoTextColor().name() + " on " + active.name()));
-        QVERIFY2(contrast(vm.bonusTextColor(), active) >= 3.0,
+        QVERIFY2(contrastRatio(vm.bonusTextColor(), active) >= 3.0,
                  qPrintable(vm.bonusTextColor().name() + " on " + active.name()));
 
         context.order->loyalty.promotionsApplied = 0;
@@ -452,9 +436,9 @@ private slots:
         vm.rebuild();
         const QColor neutral = vm.promoBackground();
         QVERIFY(neutral != active);
-        QVERIFY2(contrast(vm.promoTextColor(), neutral) >= 3.0,
+        QVERIFY2(contrastRatio(vm.promoTextColor(), neutral) >= 3.0,
                  qPrintable(vm.promoTextColor().name() + " on " + neutral.name()));
-        QVERIFY2(contrast(vm.bonusTextColor(), neutral) >= 3.0,
+        QVERIFY2(contrastRatio(vm.bonusTextColor(), neutral) >= 3.0,
                  qPrintable(vm.bonusTextColor().name() + " on " + neutral.name()));
     }
 
@@ -608,10 +592,10 @@ private slots:
         // The design's colour, deepened only where it would not read on the panel.
         const QColor highlightColor = di<PlumeDesign>().color(highlight);
         const QColor page = di<PlumeDesign>().color(OrderLook::pageBackgroundKey());
-        if (contrast(highlightColor, page) >= 3.0) {
+        if (contrastRatio(highlightColor, page) >= 3.0) {
             QCOMPARE(model.discountColor(), highlightColor);
         } else {
-            QVERIFY(contrast(model.discountColor(), page) >= 3.0);
+            QVERIFY(contrastRatio(model.discountColor(), page) >= 3.0);
             QVERIFY(qAbs(model.discountColor().hsvHue() - highlightColor.hsvHue()) <= 3);
         }
         QCOMPARE(model.discountCurrencyColor(), model.labelColor());
@@ -641,9 +625,9 @@ private slots:
         QFETCH(QColor, text);
         QFETCH(QColor, background);
         const QColor shown = OrderLook::readableOn(text, background);
-        QVERIFY2(contrast(shown, background) >= OrderLook::kMinContrast,
+        QVERIFY2(contrastRatio(shown, background) >= OrderLook::kMinContrast,
                  qPrintable(shown.name() + " on " + background.name()));
-        if (contrast(text, background) >= OrderLook::kMinContrast) {
+        if (contrastRatio(text, background) >= OrderLook::kMinContrast) {
             QCOMPARE(shown, text);
             return;
         }
@@ -652,7 +636,7 @@ private slots:
         // Just far enough: one step back towards the design's colour would not read.
         const QColor nearer((shown.red() + text.red()) / 2, (shown.green() + text.green()) / 2,
                             (shown.blue() + text.blue()) / 2);
-        QVERIFY(contrast(nearer, background) < OrderLook::kMinContrast);
+        QVERIFY(contrastRatio(nearer, background) < OrderLook::kMinContrast);
     }
 
     void onlyAbsurdTextsAreCut_data()
