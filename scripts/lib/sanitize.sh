@@ -11,7 +11,7 @@ GS_FUZZ_SECONDS="${GS_FUZZ_SECONDS:-20}"
 SAN_DIR="build/asan"
 # The QML application's tests (label qml) run in the main build only: their Qt Quick scene
 # graph is not instrumented and doubles the build. The simulator's own tests stay there too.
-SAN_EXCLUDE_LABELS="qml|e2e|style"
+SAN_EXCLUDE_LABELS="qml|e2e|style|scripts"
 SAN_EXCLUDE_TESTS="^tst_Sim"
 
 sanitize_wanted() { [ "$GS_SANITIZE" != "0" ] || [ "$GS_FUZZ" != "0" ]; }
@@ -29,10 +29,12 @@ sanitize_build() {
     cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
         -DCMAKE_CXX_COMPILER=clang++-14 -DGS_SANITIZE=ON -DGS_FUZZ=$fuzz \
         -DGS_BUILD_BENCH=OFF -DGS_WERROR=OFF >/dev/null
+    # Some tests are extra runs of another test's program: build the programs that exist.
     local targets=()
     if [ "$GS_SANITIZE" != "0" ]; then
         mapfile -t targets < <(ctest --test-dir "$SAN_DIR" -N -LE "$SAN_EXCLUDE_LABELS" \
-            -E "$SAN_EXCLUDE_TESTS" | sed -n 's/^ *Test *#[0-9]*: \(tst_[A-Za-z0-9_]*\)$/\1/p')
+            -E "$SAN_EXCLUDE_TESTS" | sed -n 's/^ *Test *#[0-9]*: \(tst_[A-Za-z0-9_]*\)$/\1/p' \
+            | sort -u | comm -12 - <(ninja -C "$SAN_DIR" -t targets all | sed -n 's/^\(tst_[A-Za-z0-9_]*\): .*/\1/p' | sort -u))
     fi
     [ "$fuzz" = "ON" ] && targets+=(gs_fuzz)
     cmake --build "$SAN_DIR" --target "${targets[@]}"

@@ -113,7 +113,10 @@ std::vector<AppInitSteps::Step> AppInitSteps::steps()
           } },
         { 21, QStringLiteral("connection health"),
           [](Done done) {
-              di<ServiceConnectionHealth>().init();
+              auto &health = di<ServiceConnectionHealth>();
+              health.setSummaryInterval(ServiceConnectionHealth::summaryIntervalFromSetting(
+                  di<AppSettings>().value(QStringLiteral("health/summarySeconds"))));
+              health.init();
               done();
           } },
         { 22, QStringLiteral("debug settings"),

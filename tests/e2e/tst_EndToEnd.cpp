@@ -147,7 +147,8 @@ void TestEndToEnd::initTestCase()
     iniFile.write(QStringLiteral("[services]\nauthUrl=%1/auth\npayloadsUrl=%1/payloads\n"
                                  "terminalsUrl=%1/terminals\n[loki]\n"
                                  "url=%1/loki/api/v1/push/mobile\nuser=guest-screen\n"
-                                 "[sentry]\ndsn=http://public@127.0.0.1:%2/1\n")
+                                 "[sentry]\ndsn=http://public@127.0.0.1:%2/1\n"
+                                 "[health]\nsummarySeconds=2\n")
                       .arg(base)
                       .arg(m_port)
                       .toUtf8());
@@ -293,6 +294,13 @@ void TestEndToEnd::appliesContextsInOrderAndIgnoresForeignTerminal()
     }
     QVERIFY(orderIds.contains(QStringLiteral("e2e-order-1")));
     QVERIFY(!orderIds.contains(QStringLiteral("foreign-order")));
+
+    // The link health window is 2 s here: its latency line, counted from each context's
+    // creation to the frame that showed it, reaches Loki.
+    QTRY_VERIFY_WITH_TIMEOUT(linesContaining(get(QStringLiteral("/sim/state")),
+                                             QStringLiteral("Задержка брокер-экран сообщения["))
+                                 > 0,
+                             20000);
 
     // The client reached the log, masked: no shipped line holds the surname, phone or card.
     // Lines are shipped in batches: wait for the one that carries the client.

@@ -102,6 +102,17 @@ void ServiceConnectionHealth::dispose()
     logWindowSummary();
 }
 
+std::chrono::milliseconds
+ServiceConnectionHealth::summaryIntervalFromSetting(const QString &seconds)
+{
+    bool ok = false;
+    const qint64 value = seconds.trimmed().toLongLong(&ok);
+    constexpr qint64 kDay = 24 * 60 * 60;
+    if (!ok || value < 1 || value > kDay)
+        return kSummaryInterval;
+    return std::chrono::seconds(value);
+}
+
 bool ServiceConnectionHealth::isSummaryTimerActive() const
 {
     return m_summaryTimer && m_summaryTimer->isActive();

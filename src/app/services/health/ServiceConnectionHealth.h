@@ -70,6 +70,9 @@ public:
 
     // The program keeps the 30 minutes; tests shorten it. Takes effect at the next init().
     void setSummaryInterval(std::chrono::milliseconds interval) { m_summaryInterval = interval; }
+    // The window from the deployment setting "health/summarySeconds": whole seconds from 1 to a
+    // day; anything else (empty, not a number, out of range) keeps the 30 minutes.
+    static std::chrono::milliseconds summaryIntervalFromSetting(const QString &seconds);
     bool isSummaryTimerActive() const;
 
     bool rabbitConnectedNow() const { return m_rabbitConnectedNow; }

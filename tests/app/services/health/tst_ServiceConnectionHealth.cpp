@@ -52,6 +52,8 @@ private slots:
     void nextWindowStartsAfresh();
     void ignoredReasonsKeepFirstInsertionOrder();
     void windowMinutesRoundDown_data();
+    void summaryIntervalFromSetting_data();
+    void summaryIntervalFromSetting();
     void windowMinutesRoundDown();
     void eventLogLines();
     void initStartsWindowAndTimer();
@@ -244,6 +246,31 @@ void TestServiceConnectionHealth::windowMinutesRoundDown_data()
     QTest::newRow("thirty minutes") << 30 * kMinute << 30;
     QTest::newRow("a day") << 24 * 60 * kMinute + 59 * kSecond << 1440;
     QTest::newRow("clock set back") << -kSecond << -1;
+}
+
+void TestServiceConnectionHealth::summaryIntervalFromSetting_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<qint64>("ms");
+
+    const qint64 halfHour = 30 * 60 * 1000;
+    QTest::newRow("empty keeps the half hour") << QString() << halfHour;
+    QTest::newRow("seconds") << QStringLiteral("2") << qint64(2000);
+    QTest::newRow("spaces around") << QStringLiteral(" 90 ") << qint64(90000);
+    QTest::newRow("a day") << QStringLiteral("86400") << qint64(86400000);
+    QTest::newRow("over a day") << QStringLiteral("86401") << halfHour;
+    QTest::newRow("zero") << QStringLiteral("0") << halfHour;
+    QTest::newRow("negative") << QStringLiteral("-5") << halfHour;
+    QTest::newRow("fraction") << QStringLiteral("1.5") << halfHour;
+    QTest::newRow("text") << QStringLiteral("often") << halfHour;
+    QTest::newRow("overflowing") << QStringLiteral("99999999999999999999") << halfHour;
+}
+
+void TestServiceConnectionHealth::summaryIntervalFromSetting()
+{
+    QFETCH(QString, setting);
+    QFETCH(qint64, ms);
+    QCOMPARE(qint64(ServiceConnectionHealth::summaryIntervalFromSetting(setting).count()), ms);
 }
 
 void TestServiceConnectionHealth::windowMinutesRoundDown()
