@@ -64,7 +64,8 @@ Item {
         interactive: false
         cacheBuffer: 0
         // Pages run upward from 0; the model keeps them below n + 2, so this is never reached.
-        model: vm.count > 0 ? 100000 : 0
+        // No pages before the view has a width: zero-wide pages would all be made at once.
+        model: vm.count > 0 && width > 0 ? 100000 : 0
         onContentXChanged: vm.onPageChanged(width > 0 ? contentX / width : 0)
 
         delegate: Item {

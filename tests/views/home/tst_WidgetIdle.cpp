@@ -267,6 +267,27 @@ private slots:
         QTRY_VERIFY(!window.find("widgetIdle")); // its loader releases it on a later pass
     }
 
+    // Pages are made for the view as laid out: none while it has no width (zero-wide pages
+    // would be made by the thousand, each fetching its picture), then the page on screen and
+    // at most the next one.
+    void pagesWaitForTheViewsWidth()
+    {
+        setIdleContext(urls(3));
+        Window window(QSize(1024, 768));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\n"
+                            "Item { WidgetIdle { width: 0; height: 0 } }\n"));
+        QQuickItem *idle = window.find("widgetIdle");
+        QVERIFY(idle);
+        QCOMPARE(window.findAll("idlePicture").size(), 0);
+
+        idle->setSize(QSizeF(1024, 768));
+        QTRY_VERIFY(!window.findAll("idlePicture").isEmpty());
+        const QList<QQuickItem *> pages = window.findAll("idlePicture");
+        QVERIFY2(pages.size() <= 2, qPrintable(QString::number(pages.size())));
+        for (const QQuickItem *page : pages)
+            QCOMPARE(page->width(), 1024.0);
+    }
+
     void allPicturesFailingShowsTheOrderLayout()
     {
         FakeHttpServer server;
