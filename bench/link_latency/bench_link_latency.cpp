@@ -1,11 +1,16 @@
 // How fast an order update reaches the screen's store. Publishes order contexts of 20 lines to
 // the guest screen's exchange on loopback, the way the plug-in does, and measures inside the
-// program, for every applied context:
-//   - hand-over: from the moment the AMQP worker thread had the message to setContext on the UI
-//     thread (queued signal, filters, JSON read, store);
-//   - publish to apply: from just before the publish call to setContext.
-// Two runs: a burst of 1000 published as fast as possible (throughput, queueing included) and
-// 200 paced 5 ms apart (latency without a backlog). Prints p50, p99 and messages per second.
+// program:
+//   - bursts: N bursts (default 20) of 1000 published as fast as possible; for each, the time
+//     from just before the publish call of its last message to the setContext that applies it,
+//     and how many of the burst were applied and how many skipped as superseded while the UI
+//     thread lagged. Prints p50 and p99 over the bursts beside the target (p99 <= 20 ms).
+//   - paced: 200 published 5 ms apart (latency without a backlog), per applied context: the
+//     hand-over from the AMQP worker thread having the message to setContext on the UI thread
+//     (queued signal, filters, JSON read, store) and publish to apply; p50, p99, messages/s.
+//
+//   bench_link_latency [--bursts N]
+//
 // Without a reachable broker (GS_AMQP_HOST/GS_AMQP_PORT, default 127.0.0.1:5672) it says so and
 // exits 0.
 #include "AppSupport.h"
@@ -31,6 +36,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -178,7 +184,15 @@ struct Samples
     std::vector<qint64> handOverNs;
     std::vector<qint64> publishToApplyNs;
     qint64 firstPublishNs = 0;
+    qint64 lastPublishNs = 0;
     qint64 lastApplyNs = 0;
+    // When the burst's last message was applied (0: it never was).
+    qint64 lastMessageApplyNs = 0;
+    // What the listener saw of this run: every message it was handed or told of as skipped,
+    // the contexts applied, and those skipped as superseded.
+    int received = 0;
+    int applied = 0;
+    int superseded = 0;
 };
 
 qint64 percentile(std::vector<qint64> values, double p)
@@ -202,27 +216,43 @@ void report(const char *name, int published, const Samples &s)
                 seconds > 0 ? double(applied) / seconds : 0.0);
 }
 
-// Publishes `count` messages (pausing `pauseUs` between them) and collects every applied one.
+int supersededCount()
+{
+    return di<ServiceConnectionHealth>().ignoredByReason().value(ServiceRabbit::kReasonSuperseded);
+}
+
+// Publishes `count` messages (pausing `pauseUs` between them) and collects every applied one,
+// until the last one is applied (or the time is up: it was lost).
 bool run(const QByteArray &exchange, const QByteArray &tmpl, int count, int pauseUs, Samples &s)
 {
     s = Samples();
     s.handOverNs.reserve(size_t(count));
     s.publishToApplyNs.reserve(size_t(count));
+    const int receivedBefore = di<ServiceConnectionHealth>().rabbitMessages();
+    const int supersededBefore = supersededCount();
     auto subscriber = di<ToolsEventBus>().subscribe<EventAppContextChanged>(
-        [&s](const EventAppContextChanged &) {
+        [&s, count](const EventAppContextChanged &) {
             const qint64 now = steadyNs();
             const qint64 received = di<ServiceRabbit>().currentMessageReceivedSteadyNs();
             const auto context = di<ServiceAppContext>().context();
             if (!context || !context->greetingText || received == 0)
                 return;
+            // "<sequence number> <publish time>"
+            const QStringList stamp = context->greetingText->split(QLatin1Char(' '));
+            if (stamp.size() != 2)
+                return;
+            ++s.applied;
             s.handOverNs.push_back(now - received);
-            s.publishToApplyNs.push_back(now - context->greetingText->toLongLong());
+            s.publishToApplyNs.push_back(now - stamp.at(1).toLongLong());
             s.lastApplyNs = now;
+            if (stamp.at(0).toInt() == count - 1)
+                s.lastMessageApplyNs = now;
         });
 
     std::atomic<bool> publishedAll { false };
     std::atomic<bool> failed { false };
     std::atomic<qint64> firstPublish { 0 };
+    std::atomic<qint64> lastPublish { 0 };
     std::thread publisherThread([&] {
         Publisher publisher;
         if (!publisher.open()) {
@@ -231,13 +261,16 @@ bool run(const QByteArray &exchange, const QByteArray &tmpl, int count, int paus
             return;
         }
         for (int i = 0; i < count; ++i) {
+            QByteArray body = tmpl;
+            const QByteArray createdAt
+                = IsoDateTime::fromMicros(UtilsClock::nowMicros()).toIso8601().toUtf8();
             const qint64 now = steadyNs();
             if (i == 0)
                 firstPublish = now;
-            QByteArray body = tmpl;
-            body.replace("@PUB@", QByteArray::number(now));
-            body.replace("@AT@",
-                         IsoDateTime::fromMicros(UtilsClock::nowMicros()).toIso8601().toUtf8());
+            if (i == count - 1)
+                lastPublish = now;
+            body.replace("@PUB@", QByteArray::number(i) + ' ' + QByteArray::number(now));
+            body.replace("@AT@", createdAt);
             if (!publisher.publish(exchange, body)) {
                 failed = true;
                 break;
@@ -247,12 +280,61 @@ bool run(const QByteArray &exchange, const QByteArray &tmpl, int count, int paus
         }
         publishedAll = true;
     });
-    spinUntil([&] { return publishedAll.load() && s.handOverNs.size() >= size_t(count); }, 60000);
-    // Whatever is still on its way after the wait is counted as lost.
+    spinUntil([&] { return publishedAll.load() && (failed || s.lastMessageApplyNs != 0); }, 60000);
     publisherThread.join();
     subscriber->unsubscribe();
     s.firstPublishNs = firstPublish;
+    s.lastPublishNs = lastPublish;
+    s.received = di<ServiceConnectionHealth>().rabbitMessages() - receivedBefore;
+    s.superseded = supersededCount() - supersededBefore;
     return !failed;
+}
+
+// Bursts of `count` published as fast as the plug-in's connection goes: the time from the
+// publication of each burst's last message to its apply, and what happened to the others.
+bool runBursts(const QByteArray &exchange, const QByteArray &tmpl, int count, int bursts)
+{
+    std::vector<qint64> lastNs;
+    std::vector<qint64> publishNs;
+    std::vector<qint64> applied;
+    std::vector<qint64> superseded;
+    int lost = 0;
+    int unseen = 0;
+    bool ok = true;
+    for (int b = 0; b < bursts; ++b) {
+        Samples s;
+        ok = run(exchange, tmpl, count, 0, s) && ok;
+        if (s.lastMessageApplyNs == 0)
+            ++lost;
+        else
+            lastNs.push_back(s.lastMessageApplyNs - s.lastPublishNs);
+        publishNs.push_back(s.lastPublishNs - s.firstPublishNs);
+        applied.push_back(s.applied);
+        superseded.push_back(s.superseded);
+        // Every message reaches the listener's count, applied, skipped or filtered.
+        unseen += count - s.received;
+        std::fprintf(stderr,
+                     "  burst %2d: last published %6.1f ms after the first, applied %6.2f ms "
+                     "after its publication; %d received, %d applied, %d superseded\n",
+                     b + 1, double(s.lastPublishNs - s.firstPublishNs) / 1e6,
+                     s.lastMessageApplyNs ? double(s.lastMessageApplyNs - s.lastPublishNs) / 1e6
+                                          : -1.0,
+                     s.received, s.applied, s.superseded);
+        // Let the link settle: nothing of this burst may be left in flight.
+        spinUntil([] { return false; }, 100);
+    }
+    const double p50 = double(percentile(lastNs, 0.5)) / 1e6;
+    const double p99 = double(percentile(lastNs, 0.99)) / 1e6;
+    std::printf("burst  %d bursts of %d: last context publish->apply p50 %6.2f ms  p99 %6.2f ms"
+                "   target p99 <= 20 ms   %s\n",
+                bursts, count, p50, p99, lost == 0 && p99 <= 20.0 ? "met" : "NOT MET");
+    std::printf("       per burst (median): publishing took %.1f ms; %lld applied, %lld skipped as "
+                "superseded; last context lost in %d bursts; messages the listener did not "
+                "count: %d\n",
+                double(percentile(publishNs, 0.5)) / 1e6,
+                static_cast<long long>(percentile(applied, 0.5)),
+                static_cast<long long>(percentile(superseded, 0.5)), lost, unseen);
+    return ok && lost == 0 && unseen == 0;
 }
 
 } // namespace
@@ -262,6 +344,16 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     app.setOrganizationName(QStringLiteral("GuestScreenBench"));
     app.setApplicationName(QStringLiteral("bench_link_latency"));
+    int bursts = 20;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--bursts") && i + 1 < args.size()) {
+            bursts = std::max(1, args.at(++i).toInt());
+        } else {
+            std::fprintf(stderr, "usage: bench_link_latency [--bursts N]\n");
+            return 2;
+        }
+    }
 
     if (!brokerReachable()) {
         std::printf("bench_link_latency: no broker at %s:%d, skipped\n", qPrintable(brokerHost()),
@@ -339,8 +431,7 @@ int main(int argc, char *argv[])
     Samples samples;
     run(exchange, tmpl, 50, 0, samples);
 
-    bool ok = run(exchange, tmpl, 1000, 0, samples);
-    report("burst", 1000, samples);
+    bool ok = runBursts(exchange, tmpl, 1000, bursts);
     ok = run(exchange, tmpl, 200, 5000, samples) && ok;
     report("paced", 200, samples);
 

@@ -4,16 +4,30 @@
 // 3 s later. Each guest-screen run gets a fresh HOME and a settings file whose services all
 // point at a closed loopback port, so it starts unpaired and reaches nothing.
 //
+// Then, N more times, the guest screen with an order on screen: the point-of-sale simulator
+// (guest-screen-sim) on a free loopback port serves a 50-line order with a client picture,
+// promotion and dish pictures; the screen is paired with the plug-in payload and gets the
+// order over the broker, and VmRSS is read 3 s after it applied it. This row needs the broker
+// (GS_AMQP_HOST/GS_AMQP_PORT, default 127.0.0.1:5672) and is skipped without one.
+//
 //   bench_startup [--runs N] [--xvfb]
 //
 // Offscreen with the software renderer by default; --xvfb runs both under an Xvfb server of
 // its own at 1920x1080 instead. Targets: first frame at most 1.5x the minimal program, RSS at
-// most 1.3x.
+// most 1.3x, RSS with the order at most 1.6x.
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -138,6 +152,315 @@ Run startOnce(const QString &program, const QProcessEnvironment &baseEnv, bool i
     return run;
 }
 
+// ---- the guest screen with an order on screen ----
+
+// The plug-in payload of the simulator's default terminal: the screen's launch argument.
+const QString kPayload = QStringLiteral(
+    "{\"connection\":{\"terminal_id\":\"pos-terminal-1\",\"component_name\":\"iiko-plugin\"},"
+    "\"terminal_info\":{\"terminal\":{\"id\":\"pos-terminal-1\",\"name\":\"Касса 1\"},"
+    "\"terminal_group\":{\"id\":\"group-1\",\"name\":\"Основной зал\"},"
+    "\"restaurant\":{\"name\":\"Симулятор\",\"company_name\":\"ООО\",\"address\":\"ул. 1\"}}}");
+
+// The screen's log line for a context that came over the broker and was applied.
+const QByteArray kAppliedLine = QByteArrayLiteral("Применяем app context");
+const QByteArray kConsumerLine = QByteArrayLiteral("onConsumer Channel");
+
+QString amqpHost()
+{
+    const QString host = qEnvironmentVariable("GS_AMQP_HOST");
+    return host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
+}
+
+int amqpPort()
+{
+    bool ok = false;
+    const int port = qEnvironmentVariable("GS_AMQP_PORT").toInt(&ok);
+    return ok && port > 0 && port < 65536 ? port : 5672;
+}
+
+bool brokerReachable()
+{
+    QTcpSocket socket;
+    socket.connectToHost(amqpHost(), quint16(amqpPort()));
+    return socket.waitForConnected(1000);
+}
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// The 50-line order: dishes with modifiers, a client with a picture, promotions and recommended
+// dishes with the simulator's pictures (addresses starting with "/" point at the simulator).
+QJsonObject fiftyLineOrder()
+{
+    static const char *const dishes[]
+        = { "borscht",    "caesar", "carbonara", "burger", "pizza",    "latte",
+            "cheesecake", "tea",    "steak",     "salmon", "pancakes", "lemonade" };
+    static const char *const names[] = { "Борщ с пампушками", "Цезарь с курицей",
+                                         "Паста карбонара",   "Бургер классический",
+                                         "Пицца Маргарита",   "Латте",
+                                         "Чизкейк",           "Чай чёрный",
+                                         "Стейк рибай",       "Лосось на гриле",
+                                         "Блины со сметаной", "Лимонад домашний" };
+    constexpr int kinds = int(std::size(dishes));
+    QJsonArray items;
+    for (int i = 0; i < 50; ++i) {
+        const int price = 150 + (i * 37) % 900;
+        const int quantity = 1 + i % 3;
+        QJsonArray modifiers;
+        if (i % 4 == 0)
+            modifiers.append(
+                QJsonObject { { QStringLiteral("name"), QStringLiteral("Соус сырный") },
+                              { QStringLiteral("quantity"), 1 },
+                              { QStringLiteral("price"), 45 },
+                              { QStringLiteral("cost"), 45 } });
+        items.append(QJsonObject {
+            { QStringLiteral("itemType"), 0 },
+            { QStringLiteral("primary"),
+              QJsonObject {
+                  { QStringLiteral("name"),
+                    QStringLiteral("%1 №%2").arg(QString::fromUtf8(names[i % kinds])).arg(i + 1) },
+                  { QStringLiteral("quantity"), quantity },
+                  { QStringLiteral("price"), price },
+                  { QStringLiteral("cost"), price * quantity },
+                  { QStringLiteral("modifiers"), modifiers } } },
+            { QStringLiteral("modifiers"), QJsonArray() } });
+    }
+    QJsonArray recommendations;
+    for (int i = 0; i < kinds; ++i)
+        recommendations.append(
+            QJsonObject { { QStringLiteral("name"), QString::fromUtf8(names[i]) },
+                          { QStringLiteral("tags"), QJsonArray { QStringLiteral("Хит") } },
+                          { QStringLiteral("imageUrl"),
+                            QStringLiteral("/images/dish_%1.png").arg(QLatin1String(dishes[i])) },
+                          { QStringLiteral("price"), 200 + 30 * i },
+                          { QStringLiteral("weight"), 250 },
+                          { QStringLiteral("weightType"), QStringLiteral("г") } });
+    QJsonArray promotions;
+    for (const char *promo : { "lunch", "combo", "dessert", "happy" })
+        promotions.append(QJsonObject {
+            { QStringLiteral("name"), QStringLiteral("Акция %1").arg(QLatin1String(promo)) },
+            { QStringLiteral("tags"), QJsonArray { QStringLiteral("Акция") } },
+            { QStringLiteral("imageUrl"),
+              QStringLiteral("/images/promo_%1.png").arg(QLatin1String(promo)) } });
+    const QJsonObject loyalty { { QStringLiteral("loyaltyEnabled"), true },
+                                { QStringLiteral("bonusEarnEnabled"), true },
+                                { QStringLiteral("clientGreetingMessage"),
+                                  QStringLiteral("Рады видеть вас снова!") },
+                                { QStringLiteral("clientPointsTotal"), 12500 },
+                                { QStringLiteral("clientPointsAvailable"), 12500 },
+                                { QStringLiteral("promotions"), promotions },
+                                { QStringLiteral("recommendations"), recommendations } };
+    const QJsonObject client { { QStringLiteral("name"), QStringLiteral("Анна") },
+                               { QStringLiteral("imageUrl"),
+                                 QStringLiteral("/images/avatar_anna.png") } };
+    return QJsonObject { { QStringLiteral("currentIikoScreen"), QStringLiteral("OrderEditScreen") },
+                         { QStringLiteral("orderOpened"), true },
+                         { QStringLiteral("order"),
+                           QJsonObject { { QStringLiteral("id"), QStringLiteral("bench-order-50") },
+                                         { QStringLiteral("number"), QStringLiteral("50") },
+                                         { QStringLiteral("status"), QStringLiteral("New") },
+                                         { QStringLiteral("orderItems"), items },
+                                         { QStringLiteral("client"), client },
+                                         { QStringLiteral("loyalty"), loyalty } } } };
+}
+
+// First step: the order, held until the bench moves on. The simulator publishes it when the
+// screen connects, before the screen's consumer is up (the screen then reads it from its first
+// subscribe); the second step publishes it again unchanged once the consumer is there.
+QByteArray orderScenario()
+{
+    const QJsonArray steps {
+        QJsonObject { { QStringLiteral("label"), QStringLiteral("50-line order") },
+                      { QStringLiteral("context"), fiftyLineOrder() },
+                      { QStringLiteral("wait"), 600 } },
+        QJsonObject { { QStringLiteral("label"), QStringLiteral("50-line order again") },
+                      { QStringLiteral("patch"), QJsonObject() },
+                      { QStringLiteral("wait"), 600 } },
+    };
+    return QJsonDocument(
+               QJsonObject { { QStringLiteral("name"), QStringLiteral("bench-order") },
+                             { QStringLiteral("codes"), QJsonArray { QStringLiteral("123456") } },
+                             { QStringLiteral("steps"), steps } })
+        .toJson();
+}
+
+class Simulator
+{
+public:
+    bool start(const QString &dir, const QString &scenarioPath)
+    {
+        m_port = freePort();
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardOutputFile(QDir(dir).filePath(QStringLiteral("sim.log")));
+        m_process.start(QStringLiteral(GS_BENCH_SIM_BIN),
+                        { QStringLiteral("--port"), QString::number(m_port),
+                          QStringLiteral("--broker-relay-port"), QString::number(freePort()),
+                          QStringLiteral("--images"), QStringLiteral(GS_BENCH_SIM_IMAGES),
+                          QStringLiteral("--scenario"), scenarioPath, QStringLiteral("--once"),
+                          QStringLiteral("--start-on-connect"), QStringLiteral("--quiet") });
+        if (!m_process.waitForStarted(10000))
+            return false;
+        const qint64 deadlineNs = steadyNs() + 15'000'000'000LL;
+        while (steadyNs() < deadlineNs && m_process.state() == QProcess::Running) {
+            if (!request("GET", QStringLiteral("/sim/state")).isEmpty())
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+    ~Simulator()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    quint16 port() const { return m_port; }
+    QJsonObject request(const QByteArray &verb, const QString &path)
+    {
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path)));
+        request.setTransferTimeout(5000);
+        QNetworkReply *reply = m_network.sendCustomRequest(request, verb, QByteArray());
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError)
+            return {};
+        return QJsonDocument::fromJson(reply->readAll()).object();
+    }
+    // Pictures the screen fetched from the simulator.
+    int picturesServed()
+    {
+        int count = 0;
+        const QJsonArray requests = request("GET", QStringLiteral("/sim/state"))
+                                        .value(QStringLiteral("requests"))
+                                        .toArray();
+        for (const QJsonValue &value : requests) {
+            const QJsonObject r = value.toObject();
+            if (r.value(QStringLiteral("path")).toString().startsWith(QLatin1String("/images/"))
+                && r.value(QStringLiteral("status")).toInt() == 200)
+                ++count;
+        }
+        return count;
+    }
+
+private:
+    QNetworkAccessManager m_network;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+struct OrderRun
+{
+    double rssMb = -1;
+    int pictures = 0;
+};
+
+// Waits for `line` in the screen's output, reading on; false when the time is up or it ended.
+bool waitForLine(QProcess &process, QByteArray &out, const QByteArray &line, qint64 timeoutMs)
+{
+    const qint64 deadlineNs = steadyNs() + timeoutMs * 1'000'000;
+    while (!out.contains(line)) {
+        if (steadyNs() >= deadlineNs || process.state() != QProcess::Running)
+            return false;
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    return true;
+}
+
+OrderRun orderOnce(const QProcessEnvironment &baseEnv, const QString &scenarioPath)
+{
+    OrderRun run;
+    QTemporaryDir home;
+    Simulator sim;
+    if (!sim.start(home.path(), scenarioPath)) {
+        std::fprintf(stderr, "  the simulator did not start\n");
+        return run;
+    }
+    QProcessEnvironment env = baseEnv;
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(sim.port());
+    QFile settings(home.filePath(QStringLiteral("guest-screen.ini")));
+    if (!settings.open(QIODevice::WriteOnly))
+        return run;
+    settings.write(QStringLiteral("[services]\nauthUrl=%1/auth\npayloadsUrl=%1/payloads\n"
+                                  "terminalsUrl=%1/terminals\n[loki]\n"
+                                  "url=%1/loki/api/v1/push/mobile\nuser=guest-screen\n"
+                                  "[sentry]\ndsn=http://public@127.0.0.1:%2/1\n")
+                       .arg(base)
+                       .arg(sim.port())
+                       .toUtf8());
+    settings.close();
+    env.insert(QStringLiteral("GUEST_SCREEN_SETTINGS"), settings.fileName());
+
+    QProcess screen;
+    screen.setProcessEnvironment(env);
+    screen.setProcessChannelMode(QProcess::MergedChannels);
+    screen.start(QStringLiteral(GS_BENCH_SCREEN_BIN), { kPayload });
+    QByteArray out;
+    if (screen.waitForStarted(10000)) {
+        // Paired and consuming; then the order once more, over the broker.
+        if (!waitForLine(screen, out, kConsumerLine, 60000)) {
+            std::fprintf(stderr, "  the screen's consumer was not set up\n");
+        } else {
+            sim.request("POST", QStringLiteral("/sim/next"));
+            if (!waitForLine(screen, out, kAppliedLine, 30000)) {
+                std::fprintf(stderr, "  the order was not applied\n");
+            } else {
+                // Drawn, pictures fetched and decoded, caches settled.
+                const qint64 settleNs = steadyNs() + 3'000'000'000LL;
+                while (steadyNs() < settleNs) {
+                    screen.waitForReadyRead(100);
+                    screen.readAllStandardOutput();
+                }
+                const qint64 kb = rssKb(screen.processId());
+                if (kb > 0)
+                    run.rssMb = double(kb) / 1024.0;
+                run.pictures = sim.picturesServed();
+            }
+        }
+    }
+    screen.terminate();
+    if (!screen.waitForFinished(5000)) {
+        screen.kill();
+        screen.waitForFinished(2000);
+    }
+    return run;
+}
+
+std::vector<double> measureWithOrder(const QProcessEnvironment &env, int runs)
+{
+    std::vector<double> rss;
+    QTemporaryDir dir;
+    const QString scenarioPath = dir.filePath(QStringLiteral("bench-order.json"));
+    QFile scenario(scenarioPath);
+    if (!scenario.open(QIODevice::WriteOnly))
+        return rss;
+    scenario.write(orderScenario());
+    scenario.close();
+    for (int i = 0; i < runs; ++i) {
+        const OrderRun run = orderOnce(env, scenarioPath);
+        if (run.rssMb >= 0)
+            rss.push_back(run.rssMb);
+        std::fprintf(stderr, "  guest-screen with order run %d: RSS %.1f MB, %d pictures served\n",
+                     i + 1, run.rssMb, run.pictures);
+    }
+    return rss;
+}
+
 Figures measure(const QString &program, const QProcessEnvironment &env, bool isScreen, int runs)
 {
     Figures figures;
@@ -221,6 +544,13 @@ int main(int argc, char *argv[])
     const Figures screen = measure(QStringLiteral(GS_BENCH_SCREEN_BIN), env, true, runs);
     printRow("first frame", minimal.firstFrameMs, screen.firstFrameMs, "ms", 1.5);
     printRow("RSS at +3 s", minimal.rssMb, screen.rssMb, "MB", 1.3);
+    if (!brokerReachable()) {
+        std::printf("%-12s skipped: no broker at %s:%d (GS_AMQP_HOST/GS_AMQP_PORT)\n", "RSS order",
+                    qPrintable(amqpHost()), amqpPort());
+    } else {
+        const std::vector<double> withOrder = measureWithOrder(env, runs);
+        printRow("RSS order", minimal.rssMb, withOrder, "MB", 1.6);
+    }
 
     if (xvfb) {
         server.terminate();

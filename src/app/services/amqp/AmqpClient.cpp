@@ -149,10 +149,11 @@ void AmqpClient::onConnectionOpened(int)
 
 void AmqpClient::onDeliveriesReady()
 {
-    // Everything waiting, in arrival order. A consumer's handler may drop the last owner of
-    // this client: the queue is held here, and the loop stops once the client is gone.
+    // Everything waiting, in arrival order, but for what a later waiting message supersedes:
+    // the UI lagged behind those. A consumer's handler may drop the last owner of this
+    // client: the queue is held here, and the loop stops once the client is gone.
     const std::shared_ptr<AmqpDeliveryQueue> queue = m_worker->deliveries();
-    std::deque<AmqpDeliveryQueue::Entry> entries = queue->takeAll();
+    std::deque<AmqpDeliveryQueue::Entry> entries = queue->takeAllSkippingSuperseded();
     const QPointer<AmqpClient> self(this);
     for (const AmqpDeliveryQueue::Entry &entry : entries) {
         if (!self)

@@ -1,6 +1,8 @@
 #include "AmqpDeliveryQueue.h"
 
+#include <QHash>
 #include <algorithm>
+#include <vector>
 
 AmqpDeliveryQueue::AmqpDeliveryQueue(int capacity, KeyFunction keyOf)
     : m_capacity(std::max(1, capacity))
@@ -28,10 +30,57 @@ AmqpDeliveryQueue::Push AmqpDeliveryQueue::forcePush(Entry entry)
     return first ? Push::AcceptedFirst : Push::Accepted;
 }
 
+void AmqpDeliveryQueue::prepareKey(Entry &entry) const
+{
+    if (!m_keyOf || entry.key)
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_entries.empty())
+            return;
+    }
+    entry.key = m_keyOf(entry.message.body);
+}
+
 std::deque<AmqpDeliveryQueue::Entry> AmqpDeliveryQueue::takeAll()
 {
     std::lock_guard lock(m_mutex);
     return std::exchange(m_entries, {});
+}
+
+std::deque<AmqpDeliveryQueue::Entry> AmqpDeliveryQueue::takeAllSkippingSuperseded()
+{
+    std::lock_guard lock(m_mutex);
+    std::deque<Entry> taken = std::exchange(m_entries, {});
+    // Newest first: per group, the later message with the latest stamp; an older one it
+    // supersedes is skipped and counted on it (that one is never skipped itself).
+    QHash<QString, Entry *> latest;
+    std::vector<bool> skipped(taken.size(), false);
+    quint64 skips = 0;
+    for (size_t i = taken.size(); i-- > 0;) {
+        Entry &older = taken[i];
+        if (!older.key || older.key->group.isEmpty() || !older.key->createdAtMicros)
+            continue;
+        const auto it = latest.find(older.key->group);
+        if (it == latest.end()) {
+            latest.insert(older.key->group, &older);
+        } else if ((*it)->key->supersedes(*older.key)) {
+            (*it)->message.supersededBefore += older.message.supersededBefore + 1;
+            skipped[i] = true;
+            ++skips;
+        } else {
+            *it = &older;
+        }
+    }
+    if (skips == 0)
+        return taken;
+    m_superseded += skips;
+    std::deque<Entry> kept;
+    for (size_t i = 0; i < taken.size(); ++i) {
+        if (!skipped[i])
+            kept.push_back(std::move(taken[i]));
+    }
+    return kept;
 }
 
 int AmqpDeliveryQueue::size() const

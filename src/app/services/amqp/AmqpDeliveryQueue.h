@@ -19,6 +19,11 @@
 // the listener counts every drop and the newest message of a group is never the one dropped.
 // When nothing can be dropped the push is refused and the worker stops reading the socket
 // until the UI has drained (the broker's own flow control takes over).
+//
+// Messages that wait at all wait for the UI: the worker works out their keys before pushing
+// (prepareKey), and the UI thread's drain (takeAllSkippingSuperseded) skips those a later
+// waiting one supersedes, counted the same way, so a lagging UI reads, filters and shows only
+// the newest context of an order instead of every step on the way to it.
 class AmqpDeliveryQueue
 {
 public:
@@ -43,6 +48,9 @@ public:
 
     explicit AmqpDeliveryQueue(int capacity = kCapacity, KeyFunction keyOf = {});
 
+    // Worker thread, before push, outside the lock: works out the key of a message that will
+    // wait behind others (the queue is not empty), so the drain can skip it once superseded.
+    void prepareKey(Entry &entry) const;
     // Worker thread.
     Push push(Entry entry);
     // Accepts over the bound (a message already taken off a connection that is going away).
@@ -50,6 +58,10 @@ public:
 
     // UI thread: everything waiting, oldest first.
     std::deque<Entry> takeAll();
+    // UI thread: everything waiting, oldest first, without the messages that a later waiting
+    // one supersedes (only keys already worked out count; none is worked out here). Each
+    // skipped message is counted on the one that superseded it and in superseded().
+    std::deque<Entry> takeAllSkippingSuperseded();
 
     int capacity() const { return m_capacity; }
     int size() const;

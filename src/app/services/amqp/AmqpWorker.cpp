@@ -574,6 +574,8 @@ void AmqpWorker::lose(const AmqpError &error)
 
 bool AmqpWorker::handOver(AmqpDeliveryQueue::Entry entry, bool force)
 {
+    // A message that will wait behind others gets its key here, not on the UI thread.
+    m_deliveries->prepareKey(entry);
     const AmqpDeliveryQueue::Push pushed
         = force ? m_deliveries->forcePush(std::move(entry)) : m_deliveries->push(entry);
     if (pushed == AmqpDeliveryQueue::Push::Full) {

@@ -95,6 +95,62 @@ private slots:
         QCOMPARE(queue.superseded(), counted);
     }
 
+    // The UI thread's drain after a lag: what waited behind others was keyed by the worker
+    // (prepareKey before each push), and only the newest of each order is handed on.
+    void drainSkipsWhatALaterWaitingOneSupersedes_data()
+    {
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<bool>("keyed");
+        QTest::addColumn<QByteArrayList>("pushed");
+        QTest::addColumn<QByteArrayList>("taken");
+        QTest::newRow("the first waited for nothing, the rest collapse")
+            << 8 << true << QByteArrayList { "a:1", "a:2", "a:3", "a:4" }
+            << QByteArrayList { "a:1+0", "a:4+2" };
+        QTest::newRow("orders apart, arrival order kept")
+            << 8 << true << QByteArrayList { "x:0", "a:1", "b:1", "a:2", "b:2", "c:1" }
+            << QByteArrayList { "x:0+0", "a:2+1", "b:2+1", "c:1+0" };
+        QTest::newRow("an older stamp never supersedes")
+            << 8 << true << QByteArrayList { "x:0", "a:5", "a:4" }
+            << QByteArrayList { "x:0+0", "a:5+0", "a:4+0" };
+        QTest::newRow("the latest stamp takes the count, a later older one stays")
+            << 8 << true << QByteArrayList { "x:0", "a:3", "a:5", "a:4" }
+            << QByteArrayList { "x:0+0", "a:5+1", "a:4+0" };
+        QTest::newRow("an equal stamp supersedes")
+            << 8 << true << QByteArrayList { "x:0", "a:5", "a:5" }
+            << QByteArrayList { "x:0+0", "a:5+1" };
+        QTest::newRow("ungrouped never skipped")
+            << 8 << true << QByteArrayList { "x:0", "-:1", "-:2" }
+            << QByteArrayList { "x:0+0", "-:1+0", "-:2+0" };
+        QTest::newRow("counts of a full queue travel on")
+            << 3 << true << QByteArrayList { "a:1", "a:2", "a:3", "a:4", "a:5" }
+            << QByteArrayList { "a:5+4" };
+        QTest::newRow("without keys nothing is skipped")
+            << 8 << false << QByteArrayList { "a:1", "a:2", "a:3" }
+            << QByteArrayList { "a:1+0", "a:2+0", "a:3+0" };
+    }
+    void drainSkipsWhatALaterWaitingOneSupersedes()
+    {
+        QFETCH(int, capacity);
+        QFETCH(bool, keyed);
+        QFETCH(QByteArrayList, pushed);
+        QFETCH(QByteArrayList, taken);
+        AmqpDeliveryQueue queue(capacity, keyed ? keyOfBody : AmqpDeliveryQueue::KeyFunction());
+        for (const QByteArray &body : pushed) {
+            AmqpDeliveryQueue::Entry e = entry(body);
+            queue.prepareKey(e);
+            QVERIFY(queue.push(std::move(e)) != AmqpDeliveryQueue::Push::Full);
+        }
+        const auto drained = queue.takeAllSkippingSuperseded();
+        QCOMPARE(bodies(drained), taken);
+        QCOMPARE(queue.size(), 0);
+        // Every message is accounted for: handed on, or counted on one that was.
+        quint64 counted = 0;
+        for (const auto &e : drained)
+            counted += quint64(e.message.supersededBefore);
+        QCOMPARE(queue.superseded(), counted);
+        QCOMPARE(qsizetype(drained.size()) + qsizetype(counted), pushed.size());
+    }
+
     void withoutKeysNothingIsDroppedAndForcePushExceeds()
     {
         AmqpDeliveryQueue queue(2);
