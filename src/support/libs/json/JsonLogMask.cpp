@@ -24,6 +24,13 @@ bool maskEndsWith(std::string_view text, std::string_view tail)
 
 QString maskLastFour(const QString &text)
 {
+    // Already masked: masking again must not take the kept digits away.
+    if (text.startsWith(JsonLogMask::kMask)) {
+        const QStringView kept = QStringView(text).mid(JsonLogMask::kMask.size());
+        if (kept.size() <= 4
+            && std::all_of(kept.begin(), kept.end(), [](QChar c) { return c.isDigit(); }))
+            return text;
+    }
     QString digits;
     for (const QChar c : text) {
         if (c.isDigit())

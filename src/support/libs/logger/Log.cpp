@@ -15,9 +15,14 @@ QString callerFromFunction(const char *prettyFunction)
     // calling convention goes with the return type below; these two take GCC's spelling.
     text.replace(QStringLiteral("operator ()("), QStringLiteral("operator()("));
     text.replace(QStringLiteral("`anonymous namespace'"), QStringLiteral("{anonymous}"));
+    // clang writes "(anonymous namespace)::f", whose blank and bracket would end the name.
+    text.replace(QStringLiteral("(anonymous namespace)"), QStringLiteral("{anonymous}"));
     // A lambda reports itself inside its enclosing function; name the enclosing one
-    // (GCC: "Foo::run()::<lambda(int)>", MSVC: "Foo::run::<lambda_1>::operator ()(int)").
-    const int lambda = text.indexOf(QStringLiteral("::<lambda"));
+    // (GCC: "Foo::run()::<lambda(int)>", MSVC: "Foo::run::<lambda_1>::operator ()(int)",
+    // clang: "auto Foo::run()::(anonymous class)::operator()(int) const").
+    int lambda = text.indexOf(QStringLiteral("::<lambda"));
+    if (lambda < 0)
+        lambda = text.indexOf(QStringLiteral("::(anonymous class)"));
     if (lambda >= 0)
         text.truncate(lambda);
     // Cut at the parameter list: the first "(" outside template brackets.

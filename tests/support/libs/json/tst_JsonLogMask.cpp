@@ -59,6 +59,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, expected);
         QCOMPARE(JsonLogMask::maskedText(body), expected);
+        // A line masked again (an error report of a logged body) keeps what the first kept.
+        QCOMPARE(JsonLogMask::maskedText(expected.toUtf8()), expected);
         // Error reports of REST exchanges go through the same masking.
         HttpResponse response;
         response.body = body;

@@ -169,6 +169,17 @@ private slots:
                                             << "Foo.bar";
         QTest::newRow("msvc call operator") << "void __cdecl Foo::operator ()(void)"
                                             << "Foo.operator()";
+        QTest::newRow("clang anonymous namespace") << "void (anonymous namespace)::helper(int)"
+                                                   << "{anonymous}.helper";
+        QTest::newRow("clang class in anonymous namespace")
+            << "void (anonymous namespace)::Foo::bar(const QString &)"
+            << "Foo.bar";
+        QTest::newRow("clang lambda")
+            << "auto (anonymous namespace)::Foo::fromLambda()::(anonymous class)::operator()() "
+               "const"
+            << "Foo.fromLambda";
+        QTest::newRow("clang template class") << "T Holder<int>::take() [T = int]"
+                                              << "Holder<int>.take";
         QTest::newRow("msvc anonymous namespace")
             << "void __cdecl `anonymous namespace'::helper(int)"
             << "{anonymous}.helper";
