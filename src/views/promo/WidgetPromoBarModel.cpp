@@ -2,6 +2,7 @@
 
 #include "EventAppContextChanged.h"
 #include "Log.h"
+#include "OrderLook.h"
 #include "PromoLook.h"
 #include "Registry.h"
 #include "ServiceAppContext.h"
@@ -162,6 +163,7 @@ void WidgetPromoBarModel::readMeasures()
     }
     const PromoLook::Variant variant = PromoLook::variant();
     m_cornerRadius = variant == PromoLook::Modern ? 0 : PromoLook::roundedCard().value_or(16) * sf;
+    m_cornerColor = OrderLook::color(OrderLook::panelBackgroundKey());
     m_slideSide = wide ? 500 * sf : 344 * sw;
     m_slideInset = variant == PromoLook::Modern ? 20 * sw : 0;
     const double raise = variant == PromoLook::Classic ? 10 : 20;

@@ -528,6 +528,102 @@ private slots:
         }
     }
 
+    // Promotion pages have round corners (none in the modern variant): outside the arc the
+    // panel behind the bar shows, inside it the page. Read from the drawn window.
+    void roundedCorners_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<double>("radius");
+        QTest::newRow("basic light") << "basic"
+                                     << "light"
+                                     << "" << 16.0;
+        QTest::newRow("basic dark") << "basic"
+                                    << "dark"
+                                    << "" << 16.0;
+        QTest::newRow("classic light") << "classic"
+                                       << "light"
+                                       << "" << 16.0;
+        QTest::newRow("classic dark") << "classic"
+                                      << "dark"
+                                      << "" << 16.0;
+        QTest::newRow("basic, configured radius") << "basic"
+                                                  << "light"
+                                                  << R"(,"rounded_card":30)" << 30.0;
+        QTest::newRow("modern light") << "modern"
+                                      << "light"
+                                      << "" << 0.0;
+        QTest::newRow("modern dark") << "modern"
+                                     << "dark"
+                                     << "" << 0.0;
+    }
+    void roundedCorners()
+    {
+        QFETCH(QString, preset);
+        QFETCH(QString, theme);
+        QFETCH(QString, extra);
+        QFETCH(double, radius);
+        ScreenTest::setDesign(QStringLiteral(R"({"preset":"%1","color_theme":"%2"%3})")
+                                  .arg(preset, theme, extra)
+                                  .toUtf8());
+        QTemporaryDir dir;
+        QImage source(600, 600, QImage::Format_RGB32);
+        source.fill(QColor(0xD0, 0x30, 0x30));
+        const QString path = dir.filePath(QStringLiteral("promo.png"));
+        QVERIFY(source.save(path));
+        setStore({}, promotions(2, QUrl::fromLocalFile(path).toString()));
+
+        Window window(QSize(400, 500));
+        // A backdrop unlike any panel: the corners must be painted in the panel's colour.
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\n"
+                            "Rectangle { color: '#10FF10'\n"
+                            "  WidgetPromoBar { anchors.fill: parent } }\n"));
+        auto *vm
+            = window.find("widgetPromoBar")->property("viewModel").value<WidgetPromoBarModel *>();
+        QVERIFY(vm);
+        const double scaled = radius * di<ServiceDisplayScale>().fontFactor();
+        QCOMPARE(vm->cornerRadius(), scaled);
+        QTRY_VERIFY(window.find("promoPicture") && window.find("promoPicture")->isVisible());
+        // The slide on screen.
+        QQuickItem *slide = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem *item : window.findAll("promoSlide")) {
+                const QPointF at = item->mapToScene(QPointF(0, 0));
+                if (item->isVisible() && at.x() >= 0 && at.x() + item->width() <= 400 + 0.5)
+                    slide = item;
+            }
+            return slide != nullptr;
+        }());
+        QTRY_VERIFY(window.find("promoPicture")->property("status").toInt() == 1); // Ready
+        const QImage image = window.view()->grabWindow();
+        const QRectF box = slide->mapRectToScene(QRectF(0, 0, slide->width(), slide->height()));
+        const QRgb panel = di<PlumeDesign>().color(QStringLiteral("basic_2")).rgb();
+        const auto at = [&image](double x, double y) {
+            return image.pixel(int(std::floor(x)), int(std::floor(y))) & 0xFFFFFF;
+        };
+        const QList<QPointF> corners { box.topLeft() + QPointF(1, 1),
+                                       box.topRight() + QPointF(-2, 1),
+                                       box.bottomLeft() + QPointF(1, -2),
+                                       box.bottomRight() + QPointF(-2, -2) };
+        for (const QPointF &corner : corners) {
+            if (radius > 0) {
+                QCOMPARE(at(corner.x(), corner.y()), panel & 0xFFFFFF);
+            } else {
+                // Square: the page reaches its corner (the modern frame stands 10 in).
+                const QPointF inward = box.center() - corner;
+                const QPointF step(inward.x() > 0 ? 12 : -12, inward.y() > 0 ? 12 : -12);
+                QVERIFY(at(corner.x() + step.x(), corner.y() + step.y()) != (panel & 0xFFFFFF));
+            }
+        }
+        QVERIFY(at(box.center().x(), box.center().y()) != (panel & 0xFFFFFF));
+        if (radius > 0) {
+            // Just inside the arc on the diagonal the page shows.
+            const double in = scaled * (1 - 1 / std::sqrt(2.0)) + 3;
+            QVERIFY(at(box.left() + in, box.top() + in) != (panel & 0xFFFFFF));
+        }
+    }
+
     void failedPromotionPicture()
     {
         setPreset(QStringLiteral("basic"));
