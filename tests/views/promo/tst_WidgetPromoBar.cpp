@@ -2,14 +2,17 @@
 #include "GsQmlPlugins.h"
 #include "HomeTestEnv.h"
 #include "PlumeDesign.h"
+#include "PromoLook.h"
 #include "PromoNameLayout.h"
 #include "ServiceDisplayScale.h"
+#include "ServicePlumeBuildConfig.h"
 #include "TestMain.h"
 #include "ToolsEventBus.h"
 #include "WidgetPromoBarModel.h"
 #include "WidgetPromoModel.h"
 #include "WidgetPromoName.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextLayout>
@@ -622,6 +625,92 @@ private slots:
             const double in = scaled * (1 - 1 / std::sqrt(2.0)) + 3;
             QVERIFY(at(box.left() + in, box.top() + in) != (panel & 0xFFFFFF));
         }
+    }
+
+    // Where the placeholder picture of a promotion comes from: the variant's own, the
+    // configured one among the assets, or, while a configuration loaded from an address with a
+    // host is in force, the configured one fetched from that host.
+    void stubPicture_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("configured"); // "-" for not set
+        QTest::addColumn<QString>("debugUrl"); // empty: no configuration loaded from there
+        QTest::addColumn<QString>("expected"); // "asset:" + path under the assets folder
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<bool>("svg");
+        // Loopback, as the page really fetches the picture (the port is not kept).
+        const QString host = QStringLiteral("http://127.0.0.1:8443/api/v01/config-app/x/");
+        QTest::newRow("not set, basic") << "basic"
+                                        << "-"
+                                        << ""
+                                        << "asset:basic/image_promo.png" << false << false;
+        QTest::newRow("not set, modern")
+            << "modern"
+            << "-" << host << "asset:modern/image_promo.png" << false << false;
+        QTest::newRow("set, local asset") << "basic"
+                                          << "/media/banners/Stub.png"
+                                          << ""
+                                          << "asset:images/Stub.png" << false << false;
+        QTest::newRow("set, local vector in capitals") << "classic"
+                                                       << "/media/Stub.SVG"
+                                                       << ""
+                                                       << "asset:images/Stub.SVG" << false << true;
+        QTest::newRow("debug host") << "basic"
+                                    << "/media/banners/stub.png" << host
+                                    << "https://127.0.0.1/media/banners/stub.png" << true << false;
+        QTest::newRow("debug host, vector")
+            << "basic"
+            << "/media/stub.svg" << host << "https://127.0.0.1/media/stub.svg" << true << true;
+        QTest::newRow("debug host, absolute value")
+            << "basic"
+            << "HTTPS://127.0.0.1/p.Svg" << host << "HTTPS://127.0.0.1/p.Svg" << true << true;
+        QTest::newRow("debug address without a host") << "basic"
+                                                      << "/media/stub.png"
+                                                      << "/api/v01/config-app/x/"
+                                                      << "asset:images/stub.png" << false << false;
+        QTest::newRow("leaves the assets folder")
+            << "classic"
+            << "/media/.."
+            << ""
+            << "asset:classic/image_promo.png" << false << false;
+    }
+    void stubPicture()
+    {
+        QFETCH(QString, preset);
+        QFETCH(QString, configured);
+        QFETCH(QString, debugUrl);
+        QFETCH(QString, expected);
+        QFETCH(bool, network);
+        QFETCH(bool, svg);
+        const QString placeholder = configured == QLatin1String("-")
+            ? QString()
+            : QStringLiteral(R"(,"promotion_banner_placeholder":"%1")").arg(configured);
+        ScreenTest::setDesign(
+            QStringLiteral(R"({"preset":"%1"%2})").arg(preset, placeholder).toUtf8());
+        const auto restore = qScopeGuard([] {
+            ServicePlumeBuildConfig::setDebugConfigLoaded(false);
+            ServicePlumeBuildConfig::restoreBuiltInDebugValues();
+        });
+        if (!debugUrl.isEmpty()) {
+            ServicePlumeBuildConfig::setDebugUrl(debugUrl);
+            ServicePlumeBuildConfig::setDebugConfigLoaded(true);
+        }
+        const QUrl url = expected.startsWith(QLatin1String("asset:"))
+            ? QUrl::fromLocalFile(QStringLiteral(GS_TEST_ASSETS_DIR "/") + expected.mid(6))
+            : QUrl(expected);
+        const ToolsLinks::ImageSource source
+            = WidgetPromoModel::stubSourceFor(PromoLook::config().promotionBannerPlaceholder);
+        QCOMPARE(source.url, url);
+        QCOMPARE(source.isNetwork, network);
+        QCOMPARE(source.isSvg, svg);
+        // The page draws it.
+        Window window(QSize(300, 300));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\n"
+                            "WidgetPromo { width: 300; height: 300;"
+                            " promotion: ({ name: 'Акция', imageUrl: '' }) }\n"));
+        QQuickItem *stub = window.find("promoStub");
+        QVERIFY(stub && stub->isVisible());
+        QCOMPARE(stub->property("source").toUrl(), url);
     }
 
     void failedPromotionPicture()
