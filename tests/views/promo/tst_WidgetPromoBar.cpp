@@ -427,6 +427,60 @@ private slots:
         QCOMPARE(PromoNameLayout::maxLinesForVariant(), 2);
     }
 
+    // The modern name box is as tall as its fitted name, so the tags follow the name: a short
+    // name and a long one give boxes of different heights, each holding its whole text.
+    void modernNameBoxFollowsTheName()
+    {
+        setPreset(QStringLiteral("modern"), QStringLiteral("dark"));
+        Window window(QSize(700, 344));
+        QVERIFY(window.load(
+            "import QtQuick\nimport GuestScreen.Promo\n"
+            "Row {\n"
+            "  WidgetPromo { objectName: 'shortPage'; width: 344; height: 344;\n"
+            "    promotion: ({ name: 'Лето', tags: ['Новинка'], imageUrl: '' }) }\n"
+            "  WidgetPromo { objectName: 'longPage'; width: 344; height: 344;\n"
+            "    promotion: ({ name: 'Летнее меню',\n"
+            "                  tags: ['Новинка'], imageUrl: '' }) } }\n"));
+        const double sh = di<ServiceDisplayScale>().heightFactor();
+        QList<double> heights;
+        QList<int> lineCounts;
+        for (const char *pageName : { "shortPage", "longPage" }) {
+            QQuickItem *page = window.find(QString::fromLatin1(pageName));
+            QVERIFY(page);
+            WidgetPromoName *name = nullptr;
+            for (auto *candidate : page->findChildren<WidgetPromoName *>())
+                if (candidate->isVisible())
+                    name = candidate;
+            QVERIFY(name);
+            QTRY_VERIFY(name->lineCount() > 0);
+            QVERIFY(name->height() > 0);
+            QVERIFY(std::abs(name->height() - name->contentHeight()) < 0.5);
+            // Each line's step lies in the box (a glyph box taller than the style's line
+            // height is centred on its step).
+            const QList<QRectF> lines = name->lineRects();
+            QCOMPARE(int(lines.size()), name->lineCount());
+            for (int i = 0; i < lines.size(); ++i) {
+                const double step = name->contentHeight() / lines.size();
+                QVERIFY2(std::abs(lines.at(i).center().y() - (i + 0.5) * step) < 1, pageName);
+            }
+            // The tags come 10 below the name and stay on the page.
+            QQuickItem *tags = nullptr;
+            for (auto *candidate : page->findChildren<QQuickItem *>())
+                if (candidate->objectName() == QLatin1String("promoModernTags"))
+                    tags = candidate;
+            QVERIFY(tags);
+            const double nameBottom = name->mapToItem(page, QPointF(0, name->height())).y();
+            const double tagsTop = tags->mapToItem(page, QPointF(0, 0)).y();
+            QVERIFY(std::abs(tagsTop - (nameBottom + 10 * sh)) < 0.5);
+            QVERIFY(tagsTop + tags->height() <= page->height() - 30 * sh + 0.5);
+            heights << name->height();
+            lineCounts << name->lineCount();
+        }
+        QCOMPARE(lineCounts, (QList<int> { 1, 2 }));
+        QVERIFY2(heights.at(1) > heights.at(0) + 1,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(heights.at(0)).arg(heights.at(1))));
+    }
+
     void highlightOffsets_data()
     {
         QTest::addColumn<QString>("family");
