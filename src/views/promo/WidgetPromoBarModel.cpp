@@ -1,6 +1,7 @@
 #include "WidgetPromoBarModel.h"
 
 #include "EventAppContextChanged.h"
+#include "FailedImageFlow.h"
 #include "Log.h"
 #include "OrderLook.h"
 #include "PromoLook.h"
@@ -252,30 +253,19 @@ void WidgetPromoBarModel::tick()
     emit animateRequested(p + 1, kSlideDurationMs);
 }
 
-bool WidgetPromoBarModel::recordFailure(const QString &url)
-{
-    if (m_disposed || url.isEmpty() || !Registry::instance().isRegistered<ServiceAppContext>())
-        return false;
-    return di<ServiceAppContext>().addFailedImageUrl(url);
-}
-
 void WidgetPromoBarModel::onImageBuildFailed(const QString &url, const QString &error)
 {
-    logE(QStringLiteral("errorWidget ") + url, error);
-    if (!recordFailure(url))
-        return;
-    QPointer<WidgetPromoBarModel> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && !self->m_disposed)
-            promoBarPostContextChanged();
-    });
+    FailedImageFlow::handle(FailedImageFlow::Source::Builder, url, error, this, !m_disposed,
+                            [this] {
+                                if (!m_disposed)
+                                    promoBarPostContextChanged();
+                            });
 }
 
 void WidgetPromoBarModel::onImageShowFailed(const QString &url, const QString &error)
 {
-    logE(QStringLiteral("Failed show ") + url, error);
-    if (recordFailure(url))
-        promoBarPostContextChanged();
+    FailedImageFlow::handle(FailedImageFlow::Source::Loading, url, error, this, !m_disposed,
+                            promoBarPostContextChanged);
 }
 
 void WidgetPromoBarModel::dispose()

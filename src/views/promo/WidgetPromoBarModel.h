@@ -3,8 +3,8 @@
 #include "Promotion.h"
 #include "Recommendation.h"
 
-#include <QList>
 #include <QColor>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 #include <QVariantList>
@@ -145,7 +145,6 @@ private:
     void updateCurrentIndex();
     void buildSlideMaps();
     void readMeasures();
-    bool recordFailure(const QString &url);
 
     QList<Slide> m_items;
     QVariantList m_slideMaps;

@@ -1,4 +1,5 @@
 #include "EventAppContextChanged.h"
+#include "FailedImageFlow.h"
 #include "GsQmlPlugins.h"
 #include "HomeTestEnv.h"
 #include "PlumeDesign.h"
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <QTimer>
 
 using namespace HomeTestEnv;
 
@@ -433,14 +435,13 @@ private slots:
     {
         setPreset(QStringLiteral("modern"), QStringLiteral("dark"));
         Window window(QSize(700, 344));
-        QVERIFY(window.load(
-            "import QtQuick\nimport GuestScreen.Promo\n"
-            "Row {\n"
-            "  WidgetPromo { objectName: 'shortPage'; width: 344; height: 344;\n"
-            "    promotion: ({ name: 'Лето', tags: ['Новинка'], imageUrl: '' }) }\n"
-            "  WidgetPromo { objectName: 'longPage'; width: 344; height: 344;\n"
-            "    promotion: ({ name: 'Летнее меню',\n"
-            "                  tags: ['Новинка'], imageUrl: '' }) } }\n"));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\n"
+                            "Row {\n"
+                            "  WidgetPromo { objectName: 'shortPage'; width: 344; height: 344;\n"
+                            "    promotion: ({ name: 'Лето', tags: ['Новинка'], imageUrl: '' }) }\n"
+                            "  WidgetPromo { objectName: 'longPage'; width: 344; height: 344;\n"
+                            "    promotion: ({ name: 'Летнее меню',\n"
+                            "                  tags: ['Новинка'], imageUrl: '' }) } }\n"));
         const double sh = di<ServiceDisplayScale>().heightFactor();
         QList<double> heights;
         QList<int> lineCounts;
@@ -765,6 +766,59 @@ private slots:
         QQuickItem *stub = window.find("promoStub");
         QVERIFY(stub && stub->isVisible());
         QCOMPARE(stub->property("source").toUrl(), url);
+    }
+
+    // The failed-picture flow the idle view and the bar share: logged always; recorded once
+    // and redrawn only when new and while the screen is active; a failure from the builder
+    // redraws after a zero-length delay, one from the loading at once.
+    void failedImageFlow_data()
+    {
+        QTest::addColumn<bool>("fromBuilder");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<QString>("logLine");
+        const QString url = QStringLiteral("https://127.0.0.1/p.png");
+        QTest::newRow("builder") << true << true << url << true << "errorWidget " + url;
+        QTest::newRow("loading") << false << true << url << true << "Failed show " + url;
+        QTest::newRow("inactive screen") << false << false << url << false << "Failed show " + url;
+        QTest::newRow("no address") << true << true << QString() << false << "errorWidget ";
+    }
+    void failedImageFlow()
+    {
+        QFETCH(bool, fromBuilder);
+        QFETCH(bool, active);
+        QFETCH(QString, url);
+        QFETCH(bool, recorded);
+        QFETCH(QString, logLine);
+        const auto source
+            = fromBuilder ? FailedImageFlow::Source::Builder : FailedImageFlow::Source::Loading;
+        QObject context;
+        int redraws = 0;
+        const auto redraw = [&redraws] {
+            ++redraws;
+        };
+        QCOMPARE(
+            FailedImageFlow::handle(source, url, QStringLiteral("boom"), &context, active, redraw),
+            recorded);
+        QCOMPARE(int(di<ServiceAppContext>().failedImageUrls().count(url)), recorded ? 1 : 0);
+        // A delayed redraw has not happened yet; one at once has.
+        QCOMPARE(redraws, recorded && !fromBuilder ? 1 : 0);
+        if (recorded)
+            QTRY_COMPARE(redraws, 1);
+        // The same address again: logged, neither recorded nor redrawn twice.
+        QVERIFY(!FailedImageFlow::handle(source, url, QStringLiteral("boom"), &context, active,
+                                         redraw));
+        QCOMPARE(int(di<ServiceAppContext>().failedImageUrls().count(url)), recorded ? 1 : 0);
+        int logged = 0;
+        for (const QString &line : errorLines())
+            logged += line.contains(logLine) ? 1 : 0;
+        QVERIFY(logged >= 2);
+        // A sentinel redraw queued after both: when it runs, any stray delayed redraw has too.
+        bool sentinel = false;
+        QTimer::singleShot(0, &context, [&sentinel] { sentinel = true; });
+        QTRY_VERIFY(sentinel);
+        QCOMPARE(redraws, recorded ? 1 : 0);
     }
 
     void failedPromotionPicture()
