@@ -19,9 +19,10 @@ ToolsLinks::ImageSource ToolsLinks::designImage(const QString &value)
     ImageSource source;
     if (value.isEmpty())
         return source;
-    if (ServicePlumeBuildConfig::debugConfigLoaded()) {
-        const QString base
-            = QStringLiteral("https://") + QUrl(ServicePlumeBuildConfig::debugUrl()).host();
+    const QString host = QUrl(ServicePlumeBuildConfig::debugUrl()).host();
+    // Only a configuration loaded from an address with a host has somewhere to fetch from.
+    if (ServicePlumeBuildConfig::debugConfigLoaded() && !host.isEmpty()) {
+        const QString base = QStringLiteral("https://") + host;
         const QString address = useGlobalLinkIfNeed(value, base);
         source.url = QUrl(address);
         source.isNetwork = true;

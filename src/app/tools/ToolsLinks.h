@@ -19,7 +19,7 @@ public:
         bool isSvg = false;
     };
     // Where a design picture value is shown from: while a configuration loaded on the debug
-    // screen is in force, from the configuration service's host; otherwise the shipped
+    // screen from an address with a host is in force, from that host; otherwise the shipped
     // asset "assets/images/" + the value's last "/" segment.
     static ImageSource designImage(const QString &value);
 };

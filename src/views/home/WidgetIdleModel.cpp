@@ -1,5 +1,6 @@
 #include "WidgetIdleModel.h"
 
+#include "FailedImageFlow.h"
 #include "Log.h"
 #include "PanelLook.h"
 #include "Registry.h"
@@ -90,25 +91,17 @@ void WidgetIdleModel::tick()
 
 void WidgetIdleModel::onImageBuildFailed(const QString &url, const QString &error)
 {
-    logE(QStringLiteral("errorWidget ") + url, error);
-    if (!Registry::instance().isRegistered<ServiceAppContext>())
-        return;
-    if (!di<ServiceAppContext>().addFailedImageUrl(url))
-        return;
-    QPointer<WidgetIdleModel> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && !self->m_disposed)
-            self->rebuild();
-    });
+    FailedImageFlow::handle(FailedImageFlow::Source::Builder, url, error, this, !m_disposed,
+                            [this] {
+                                if (!m_disposed)
+                                    rebuild();
+                            });
 }
 
 void WidgetIdleModel::onImageShowFailed(const QString &url, const QString &error)
 {
-    logE(QStringLiteral("Failed show ") + url, error);
-    if (m_disposed || !Registry::instance().isRegistered<ServiceAppContext>())
-        return;
-    if (di<ServiceAppContext>().addFailedImageUrl(url))
-        rebuild();
+    FailedImageFlow::handle(FailedImageFlow::Source::Loading, url, error, this, !m_disposed,
+                            [this] { rebuild(); });
 }
 
 void WidgetIdleModel::dispose()

@@ -203,12 +203,16 @@ Rectangle {
                 objectName: "promoName"
                 x: 35 * promo.sw
                 width: parent.width - 70 * promo.sw
-                height: Math.max(0, (parent.height - 30 * promo.sh) * 0.45)
+                // As tall as the fitted name; it never pushes the tags and the bottom gap out.
+                maxHeight: Math.max(0, parent.height - 30 * promo.sh - parent.spacing
+                                    - modernTags.implicitHeight)
                 name: vm.variant === WidgetPromoModel.Modern ? vm.name : ""
                 maxLines: vm.maxLines
                 revision: PlumeDesign.revision
             }
             Column {
+                id: modernTags
+                objectName: "promoModernTags"
                 x: 35 * promo.sw
                 spacing: 5 * promo.sh
                 Repeater { model: vm.variant === WidgetPromoModel.Modern ? vm.tags : []; delegate: tagBox }

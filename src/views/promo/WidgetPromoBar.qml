@@ -124,6 +124,12 @@ Item {
                                          ? promoPage : cardsPage
                         property var slideData: page.slideData
                     }
+                    WidgetRoundedCorners {
+                        objectName: "promoSlideCorners"
+                        anchors.fill: parent
+                        radius: vm.cornerRadius
+                        color: vm.cornerColor
+                    }
                 }
             }
         }
@@ -133,6 +139,13 @@ Item {
             target: pages
             property: "contentX"
             easing.type: Easing.InOutQuad
+        }
+
+        // The page view's own edges, where a page in passage meets them.
+        WidgetRoundedCorners {
+            anchors.fill: parent
+            radius: vm.cornerRadius
+            color: vm.cornerColor
         }
 
         WidgetSliderIndicator {

@@ -1,7 +1,9 @@
 #include "WidgetPromoBarModel.h"
 
 #include "EventAppContextChanged.h"
+#include "FailedImageFlow.h"
 #include "Log.h"
+#include "OrderLook.h"
 #include "PromoLook.h"
 #include "Registry.h"
 #include "ServiceAppContext.h"
@@ -162,6 +164,7 @@ void WidgetPromoBarModel::readMeasures()
     }
     const PromoLook::Variant variant = PromoLook::variant();
     m_cornerRadius = variant == PromoLook::Modern ? 0 : PromoLook::roundedCard().value_or(16) * sf;
+    m_cornerColor = OrderLook::color(OrderLook::panelBackgroundKey());
     m_slideSide = wide ? 500 * sf : 344 * sw;
     m_slideInset = variant == PromoLook::Modern ? 20 * sw : 0;
     const double raise = variant == PromoLook::Classic ? 10 : 20;
@@ -250,30 +253,19 @@ void WidgetPromoBarModel::tick()
     emit animateRequested(p + 1, kSlideDurationMs);
 }
 
-bool WidgetPromoBarModel::recordFailure(const QString &url)
-{
-    if (m_disposed || url.isEmpty() || !Registry::instance().isRegistered<ServiceAppContext>())
-        return false;
-    return di<ServiceAppContext>().addFailedImageUrl(url);
-}
-
 void WidgetPromoBarModel::onImageBuildFailed(const QString &url, const QString &error)
 {
-    logE(QStringLiteral("errorWidget ") + url, error);
-    if (!recordFailure(url))
-        return;
-    QPointer<WidgetPromoBarModel> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && !self->m_disposed)
-            promoBarPostContextChanged();
-    });
+    FailedImageFlow::handle(FailedImageFlow::Source::Builder, url, error, this, !m_disposed,
+                            [this] {
+                                if (!m_disposed)
+                                    promoBarPostContextChanged();
+                            });
 }
 
 void WidgetPromoBarModel::onImageShowFailed(const QString &url, const QString &error)
 {
-    logE(QStringLiteral("Failed show ") + url, error);
-    if (recordFailure(url))
-        promoBarPostContextChanged();
+    FailedImageFlow::handle(FailedImageFlow::Source::Loading, url, error, this, !m_disposed,
+                            promoBarPostContextChanged);
 }
 
 void WidgetPromoBarModel::dispose()

@@ -3,6 +3,7 @@
 #include "Promotion.h"
 #include "Recommendation.h"
 
+#include <QColor>
 #include <QList>
 #include <QObject>
 #include <QTimer>
@@ -27,6 +28,7 @@ class WidgetPromoBarModel : public QObject
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged FINAL)
     Q_PROPERTY(int slideDurationMs READ slideDurationMs CONSTANT FINAL)
     Q_PROPERTY(double cornerRadius READ cornerRadius NOTIFY changed FINAL)
+    Q_PROPERTY(QColor cornerColor READ cornerColor NOTIFY changed FINAL)
     Q_PROPERTY(double slideSide READ slideSide NOTIFY changed FINAL)
     Q_PROPERTY(double slideInset READ slideInset NOTIFY changed FINAL)
     Q_PROPERTY(double indicatorRaise READ indicatorRaise NOTIFY changed FINAL)
@@ -95,6 +97,8 @@ public:
     int currentIndex() const { return m_currentIndex; }
     int slideDurationMs() const { return kSlideDurationMs; }
     double cornerRadius() const { return m_cornerRadius; }
+    // What shows outside the rounded corners: the panel the bar stands on.
+    QColor cornerColor() const { return m_cornerColor; }
     double slideSide() const { return m_slideSide; }
     double slideInset() const { return m_slideInset; }
     double indicatorRaise() const { return m_indicatorRaise; }
@@ -141,7 +145,6 @@ private:
     void updateCurrentIndex();
     void buildSlideMaps();
     void readMeasures();
-    bool recordFailure(const QString &url);
 
     QList<Slide> m_items;
     QVariantList m_slideMaps;
@@ -155,6 +158,7 @@ private:
     QTimer m_timer;
     bool m_disposed = false;
     double m_cornerRadius = 0;
+    QColor m_cornerColor;
     double m_slideSide = 344;
     double m_slideInset = 0;
     double m_indicatorRaise = 20;

@@ -46,14 +46,17 @@ QList<WidgetPromoModel::Tag> WidgetPromoModel::tagsFor(const QStringList &tags)
     return result;
 }
 
-QUrl WidgetPromoModel::stubSourceFor(const std::optional<QString> &configured)
+ToolsLinks::ImageSource WidgetPromoModel::stubSourceFor(const std::optional<QString> &configured)
 {
-    if (!configured || configured->isEmpty())
-        return WidgetAssets::url(ServiceAssets::designedAsset());
-    const QString segment = configured->section(QLatin1Char('/'), -1);
-    const QUrl url = WidgetAssets::url(QStringLiteral("assets/images/") + segment);
+    ToolsLinks::ImageSource source;
+    if (configured && !configured->isEmpty())
+        source = ToolsLinks::designImage(*configured);
     // A name that leaves the assets folder gives nothing: the variant's own picture then.
-    return url.isEmpty() ? WidgetAssets::url(ServiceAssets::designedAsset()) : url;
+    if (source.url.isEmpty()) {
+        source = ToolsLinks::ImageSource();
+        source.url = WidgetAssets::url(ServiceAssets::designedAsset());
+    }
+    return source;
 }
 
 void WidgetPromoModel::setPromotion(const QVariantMap &promotion)
@@ -94,6 +97,6 @@ void WidgetPromoModel::rebuild()
     m_toneBase = PromoLook::color(dark ? QStringLiteral("plain_1") : QStringLiteral("basic_1"));
     m_toneGradient = PromoLook::color(dark ? QStringLiteral("basic_3") : QStringLiteral("basic_1"));
     m_markColor = PromoLook::color(QStringLiteral("basic_2"));
-    m_stubSource = stubSourceFor(PromoLook::config().promotionBannerPlaceholder);
+    m_stubSource = stubSourceFor(PromoLook::config().promotionBannerPlaceholder).url;
     emit changed();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ToolsLinks.h"
+
 #include <QColor>
 #include <QFont>
 #include <QObject>
@@ -48,8 +50,10 @@ public:
     };
     // The tags as the active variant draws them.
     static QList<Tag> tagsFor(const QStringList &tags);
-    // The placeholder picture: the variant's own, or the configured one among the assets.
-    static QUrl stubSourceFor(const std::optional<QString> &configured);
+    // The placeholder picture: the variant's own when none is configured; else the configured
+    // one among the assets, or from the configuration service's host while a configuration
+    // loaded from there is in force.
+    static ToolsLinks::ImageSource stubSourceFor(const std::optional<QString> &configured);
 
     explicit WidgetPromoModel(QObject *parent = nullptr);
 

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QTextLayout>
+#include <cmath>
 
 WidgetPromoName::WidgetPromoName(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -42,6 +43,17 @@ void WidgetPromoName::setRevision(int revision)
     relayout();
 }
 
+void WidgetPromoName::setMaxHeight(double maxHeight)
+{
+    if (!std::isfinite(maxHeight))
+        maxHeight = -1;
+    if (m_maxHeight == maxHeight)
+        return;
+    m_maxHeight = maxHeight;
+    emit nameChanged();
+    relayout();
+}
+
 void WidgetPromoName::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
@@ -58,7 +70,8 @@ void WidgetPromoName::relayout()
     const QList<TextSpan> spans
         = ToolsRichText::buildSpans(items, m_style.style, PromoLook::upperCase());
     const double size = m_style.style.fontSize.value_or(TextStyle::kDefaultFontSize);
-    const QSizeF box(std::max(0.0, width()), std::max(0.0, height()));
+    const bool followsText = m_maxHeight >= 0;
+    const QSizeF box(std::max(0.0, width()), followsText ? m_maxHeight : std::max(0.0, height()));
     m_fittedSize = PromoNameLayout::_calculateFontSize(spans, box, m_style.style, m_maxLines,
                                                        size / 2, size, m_style.alignment);
     m_text = PromoNameLayout::plainText(spans);
@@ -67,6 +80,8 @@ void WidgetPromoName::relayout()
                                        box.width(), m_maxLines, &lines, &m_contentHeight);
     m_lineCount = std::min(lines, m_maxLines);
     m_highlights = PromoNameLayout::highlights(items, m_text, *m_layout, m_style.style.fontFamily);
+    if (followsText)
+        setImplicitHeight(std::min(m_contentHeight, m_maxHeight));
     emit laidOut();
     update();
 }

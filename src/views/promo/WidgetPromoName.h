@@ -24,6 +24,10 @@ class WidgetPromoName : public QQuickPaintedItem
     Q_PROPERTY(int lineCount READ lineCount NOTIFY laidOut FINAL)
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY laidOut FINAL)
     Q_PROPERTY(int revision READ revision WRITE setRevision NOTIFY nameChanged FINAL)
+    // With a limit (0 or more) the name is fitted within it rather than within the item's
+    // height, and the item's implicit height follows the laid-out text: a name box that is as
+    // tall as its name. Negative: fitted within the item's own box.
+    Q_PROPERTY(double maxHeight READ maxHeight WRITE setMaxHeight NOTIFY nameChanged FINAL)
 
 public:
     explicit WidgetPromoName(QQuickItem *parent = nullptr);
@@ -35,6 +39,8 @@ public:
     void setMaxLines(int maxLines);
     int revision() const { return m_revision; }
     void setRevision(int revision);
+    double maxHeight() const { return m_maxHeight; }
+    void setMaxHeight(double maxHeight);
 
     double fittedSize() const { return m_fittedSize; }
     QString text() const { return m_text; }
@@ -60,6 +66,7 @@ private:
     QString m_name;
     int m_maxLines = PromoNameLayout::kMaxLinesOther;
     int m_revision = 0;
+    double m_maxHeight = -1;
     double m_fittedSize = 0;
     QString m_text;
     int m_lineCount = 0;

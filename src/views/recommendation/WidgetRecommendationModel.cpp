@@ -29,24 +29,37 @@ TextStyle recommendationSmallStyle(double size, bool axes)
     return style;
 }
 
-// Lines that `text` takes at `width`, stopping once past `maxLines`.
-int recommendationLineCount(const QString &text, const QFont &font, double width, int maxLines)
+// How `text` lays out in the card's name box: the lines it takes (stopping once past
+// `maxLines`) and the height of the first `maxLines` of them. Laid out as the name's Text draws
+// it: design metrics (Text's default rendering), wrapping at words or anywhere, and each line's
+// own height times the proportional line height (Text multiplies the line's natural height, not
+// the pixel size).
+struct RecommendationNameLines
+{
+    int lines = 0;
+    double height = 0;
+};
+RecommendationNameLines recommendationNameLines(const QString &text, const QFont &font,
+                                                double width, int maxLines)
 {
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
     layout.setTextOption(option);
     layout.beginLayout();
-    int lines = 0;
-    while (lines <= maxLines) {
+    RecommendationNameLines result;
+    while (result.lines <= maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        ++lines;
+        ++result.lines;
+        if (result.lines <= maxLines)
+            result.height += line.height() * WidgetRecommendationModel::kLineHeight;
     }
     layout.endLayout();
-    return lines;
+    return result;
 }
 } // namespace
 
@@ -124,12 +137,39 @@ double WidgetRecommendationModel::fitNameSize(const QString &text, double start,
         return top;
     const QString measured = text.left(kMaxNameChars);
     for (double size = top; size > kMinNameSize; size -= 1) {
-        const int lines = recommendationLineCount(measured, nameFontAt(size), width, 2);
-        const double used = lines * size * kLineHeight;
-        if (lines <= 2 && (height <= 0 || used <= height + 0.5))
+        const RecommendationNameLines laid
+            = recommendationNameLines(measured, nameFontAt(size), width, kNameLines);
+        // The Text cuts a line that ends below its box: no tolerance here.
+        if (laid.lines <= kNameLines && (height <= 0 || laid.height <= height + kHeightEpsilon))
             return size;
     }
     return kMinNameSize;
+}
+
+double WidgetRecommendationModel::nameLinesHeight(double size, int lines)
+{
+    // Capital Cyrillic with a descender: the tallest line a dish name makes in this font.
+    QString sample;
+    for (int i = 0; i < lines; ++i) {
+        if (i > 0)
+            sample += QChar(QChar::LineSeparator);
+        sample += QStringLiteral("ЙДу");
+    }
+    return recommendationNameLines(sample, nameFontAt(size), 1e6, lines).height;
+}
+
+WidgetRecommendationModel::Geometry WidgetRecommendationModel::withNameRoom(Geometry geometry,
+                                                                            double minNameHeight)
+{
+    const double missing = minNameHeight - geometry.nameHeight;
+    if (!(missing > 0) || !(geometry.pictureHeight > 0))
+        return geometry;
+    // A small card gives the name its two lines at the smallest size at the picture's expense:
+    // the picture is fitted or cropped anyway, a name cut to one line loses the dish.
+    const double taken = std::min(missing, geometry.pictureHeight / 2);
+    geometry.pictureHeight -= taken;
+    geometry.nameHeight += taken;
+    return geometry;
 }
 
 QVariantMap WidgetRecommendationModel::toMap(const Recommendation &recommendation)
@@ -228,7 +268,8 @@ void WidgetRecommendationModel::rebuild()
     const PromoLook::Variant variant = PromoLook::variant();
     const bool dark = PromoLook::dark();
     const DesignConfig &config = PromoLook::config();
-    m_geometry = geometry(m_width, m_single);
+    m_geometry
+        = withNameRoom(geometry(m_width, m_single), nameLinesHeight(kMinNameSize, kNameLines));
     m_radius = config.roundedCard.value_or(15);
     m_imageCover = config.getProductImageShape() == ProductImageShape::rectangle;
 

@@ -60,6 +60,9 @@ public:
     static constexpr double kMaxNameSize = 40;
     static constexpr double kMinNameSize = 10;
     static constexpr double kLineHeight = 7.0 / 6.0;
+    static constexpr int kNameLines = 2;
+    // Float noise allowed when comparing a laid-out height with its box.
+    static constexpr double kHeightEpsilon = 1e-6;
     // Names beyond this many characters are cut before measuring: two lines never hold more.
     static constexpr int kMaxNameChars = 300;
 
@@ -84,7 +87,14 @@ public:
     static QFont nameFontAt(double size);
     // The largest whole size from min(start, 40) down to 10 at which `text` takes at most two
     // lines of `width` within `height`; 10 when none does (the view then ends in an ellipsis).
+    // Heights are those the drawn Text takes (each line's natural height times the line
+    // height), so a size found here never loses a line on screen.
     static double fitNameSize(const QString &text, double start, double width, double height);
+    // The height `lines` name lines take at `size`.
+    static double nameLinesHeight(double size, int lines);
+    // `geometry` with a name box of at least `minNameHeight`, taken from the picture area (at
+    // most half of it); unchanged when the box is already tall enough.
+    static Geometry withNameRoom(Geometry geometry, double minNameHeight);
     static QVariantMap toMap(const Recommendation &recommendation);
 
     explicit WidgetRecommendationModel(QObject *parent = nullptr);

@@ -107,7 +107,7 @@ private slots:
         di<ServiceAppContext>().setContext(context);
 
         Window window(QSize(420, 560));
-        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\n"
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Widgets\nimport GuestScreen.Promo\n"
                             "Rectangle { color: PlumeDesign.colors.basic_2\n"
                             "  WidgetPromoBar { anchors.fill: parent; anchors.margins: 20 } }\n"));
         if (page == QLatin1String("promo")) {

@@ -1,18 +1,23 @@
 #include "EventAppContextChanged.h"
+#include "FailedImageFlow.h"
 #include "GsQmlPlugins.h"
 #include "HomeTestEnv.h"
 #include "PlumeDesign.h"
+#include "PromoLook.h"
 #include "PromoNameLayout.h"
 #include "ServiceDisplayScale.h"
+#include "ServicePlumeBuildConfig.h"
 #include "TestMain.h"
 #include "ToolsEventBus.h"
 #include "WidgetPromoBarModel.h"
 #include "WidgetPromoModel.h"
 #include "WidgetPromoName.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextLayout>
+#include <QTimer>
 
 using namespace HomeTestEnv;
 
@@ -424,6 +429,59 @@ private slots:
         QCOMPARE(PromoNameLayout::maxLinesForVariant(), 2);
     }
 
+    // The modern name box is as tall as its fitted name, so the tags follow the name: a short
+    // name and a long one give boxes of different heights, each holding its whole text.
+    void modernNameBoxFollowsTheName()
+    {
+        setPreset(QStringLiteral("modern"), QStringLiteral("dark"));
+        Window window(QSize(700, 344));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\n"
+                            "Row {\n"
+                            "  WidgetPromo { objectName: 'shortPage'; width: 344; height: 344;\n"
+                            "    promotion: ({ name: 'Лето', tags: ['Новинка'], imageUrl: '' }) }\n"
+                            "  WidgetPromo { objectName: 'longPage'; width: 344; height: 344;\n"
+                            "    promotion: ({ name: 'Летнее меню',\n"
+                            "                  tags: ['Новинка'], imageUrl: '' }) } }\n"));
+        const double sh = di<ServiceDisplayScale>().heightFactor();
+        QList<double> heights;
+        QList<int> lineCounts;
+        for (const char *pageName : { "shortPage", "longPage" }) {
+            QQuickItem *page = window.find(QString::fromLatin1(pageName));
+            QVERIFY(page);
+            WidgetPromoName *name = nullptr;
+            for (auto *candidate : page->findChildren<WidgetPromoName *>())
+                if (candidate->isVisible())
+                    name = candidate;
+            QVERIFY(name);
+            QTRY_VERIFY(name->lineCount() > 0);
+            QVERIFY(name->height() > 0);
+            QVERIFY(std::abs(name->height() - name->contentHeight()) < 0.5);
+            // Each line's step lies in the box (a glyph box taller than the style's line
+            // height is centred on its step).
+            const QList<QRectF> lines = name->lineRects();
+            QCOMPARE(int(lines.size()), name->lineCount());
+            for (int i = 0; i < lines.size(); ++i) {
+                const double step = name->contentHeight() / lines.size();
+                QVERIFY2(std::abs(lines.at(i).center().y() - (i + 0.5) * step) < 1, pageName);
+            }
+            // The tags come 10 below the name and stay on the page.
+            QQuickItem *tags = nullptr;
+            for (auto *candidate : page->findChildren<QQuickItem *>())
+                if (candidate->objectName() == QLatin1String("promoModernTags"))
+                    tags = candidate;
+            QVERIFY(tags);
+            const double nameBottom = name->mapToItem(page, QPointF(0, name->height())).y();
+            const double tagsTop = tags->mapToItem(page, QPointF(0, 0)).y();
+            QVERIFY(std::abs(tagsTop - (nameBottom + 10 * sh)) < 0.5);
+            QVERIFY(tagsTop + tags->height() <= page->height() - 30 * sh + 0.5);
+            heights << name->height();
+            lineCounts << name->lineCount();
+        }
+        QCOMPARE(lineCounts, (QList<int> { 1, 2 }));
+        QVERIFY2(heights.at(1) > heights.at(0) + 1,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(heights.at(0)).arg(heights.at(1))));
+    }
+
     void highlightOffsets_data()
     {
         QTest::addColumn<QString>("family");
@@ -526,6 +584,241 @@ private slots:
             QCOMPARE(model.toneBaseColor(), c(toneBase));
             QCOMPARE(model.toneGradientColor(), c(toneGradient));
         }
+    }
+
+    // Promotion pages have round corners (none in the modern variant): outside the arc the
+    // panel behind the bar shows, inside it the page. Read from the drawn window.
+    void roundedCorners_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<double>("radius");
+        QTest::newRow("basic light") << "basic"
+                                     << "light"
+                                     << "" << 16.0;
+        QTest::newRow("basic dark") << "basic"
+                                    << "dark"
+                                    << "" << 16.0;
+        QTest::newRow("classic light") << "classic"
+                                       << "light"
+                                       << "" << 16.0;
+        QTest::newRow("classic dark") << "classic"
+                                      << "dark"
+                                      << "" << 16.0;
+        QTest::newRow("basic, configured radius") << "basic"
+                                                  << "light"
+                                                  << R"(,"rounded_card":30)" << 30.0;
+        QTest::newRow("modern light") << "modern"
+                                      << "light"
+                                      << "" << 0.0;
+        QTest::newRow("modern dark") << "modern"
+                                     << "dark"
+                                     << "" << 0.0;
+    }
+    void roundedCorners()
+    {
+        QFETCH(QString, preset);
+        QFETCH(QString, theme);
+        QFETCH(QString, extra);
+        QFETCH(double, radius);
+        ScreenTest::setDesign(QStringLiteral(R"({"preset":"%1","color_theme":"%2"%3})")
+                                  .arg(preset, theme, extra)
+                                  .toUtf8());
+        QTemporaryDir dir;
+        QImage source(600, 600, QImage::Format_RGB32);
+        source.fill(QColor(0xD0, 0x30, 0x30));
+        const QString path = dir.filePath(QStringLiteral("promo.png"));
+        QVERIFY(source.save(path));
+        setStore({}, promotions(2, QUrl::fromLocalFile(path).toString()));
+
+        Window window(QSize(400, 500));
+        // A backdrop unlike any panel: the corners must be painted in the panel's colour.
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\n"
+                            "Rectangle { color: '#10FF10'\n"
+                            "  WidgetPromoBar { anchors.fill: parent } }\n"));
+        auto *vm
+            = window.find("widgetPromoBar")->property("viewModel").value<WidgetPromoBarModel *>();
+        QVERIFY(vm);
+        const double scaled = radius * di<ServiceDisplayScale>().fontFactor();
+        QCOMPARE(vm->cornerRadius(), scaled);
+        QTRY_VERIFY(window.find("promoPicture") && window.find("promoPicture")->isVisible());
+        // The slide on screen.
+        QQuickItem *slide = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem *item : window.findAll("promoSlide")) {
+                const QPointF at = item->mapToScene(QPointF(0, 0));
+                if (item->isVisible() && at.x() >= 0 && at.x() + item->width() <= 400 + 0.5)
+                    slide = item;
+            }
+            return slide != nullptr;
+        }());
+        QTRY_VERIFY(window.find("promoPicture")->property("status").toInt() == 1); // Ready
+        const QImage image = window.view()->grabWindow();
+        const QRectF box = slide->mapRectToScene(QRectF(0, 0, slide->width(), slide->height()));
+        const QRgb panel = di<PlumeDesign>().color(QStringLiteral("basic_2")).rgb();
+        const auto at = [&image](double x, double y) {
+            return image.pixel(int(std::floor(x)), int(std::floor(y))) & 0xFFFFFF;
+        };
+        const QList<QPointF> corners { box.topLeft() + QPointF(1, 1),
+                                       box.topRight() + QPointF(-2, 1),
+                                       box.bottomLeft() + QPointF(1, -2),
+                                       box.bottomRight() + QPointF(-2, -2) };
+        for (const QPointF &corner : corners) {
+            if (radius > 0) {
+                QCOMPARE(at(corner.x(), corner.y()), panel & 0xFFFFFF);
+            } else {
+                // Square: the page reaches its corner (the modern frame stands 10 in).
+                const QPointF inward = box.center() - corner;
+                const QPointF step(inward.x() > 0 ? 12 : -12, inward.y() > 0 ? 12 : -12);
+                QVERIFY(at(corner.x() + step.x(), corner.y() + step.y()) != (panel & 0xFFFFFF));
+            }
+        }
+        QVERIFY(at(box.center().x(), box.center().y()) != (panel & 0xFFFFFF));
+        if (radius > 0) {
+            // Just inside the arc on the diagonal the page shows.
+            const double in = scaled * (1 - 1 / std::sqrt(2.0)) + 3;
+            QVERIFY(at(box.left() + in, box.top() + in) != (panel & 0xFFFFFF));
+        }
+    }
+
+    // Where the placeholder picture of a promotion comes from: the variant's own, the
+    // configured one among the assets, or, while a configuration loaded from an address with a
+    // host is in force, the configured one fetched from that host.
+    void stubPicture_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("configured"); // "-" for not set
+        QTest::addColumn<QString>("debugUrl"); // empty: no configuration loaded from there
+        QTest::addColumn<QString>("expected"); // "asset:" + path under the assets folder
+        QTest::addColumn<bool>("network");
+        QTest::addColumn<bool>("svg");
+        // Loopback, as the page really fetches the picture (the port is not kept).
+        const QString host = QStringLiteral("http://127.0.0.1:8443/api/v01/config-app/x/");
+        QTest::newRow("not set, basic") << "basic"
+                                        << "-"
+                                        << ""
+                                        << "asset:basic/image_promo.png" << false << false;
+        QTest::newRow("not set, modern")
+            << "modern"
+            << "-" << host << "asset:modern/image_promo.png" << false << false;
+        QTest::newRow("set, local asset") << "basic"
+                                          << "/media/banners/Stub.png"
+                                          << ""
+                                          << "asset:images/Stub.png" << false << false;
+        QTest::newRow("set, local vector in capitals") << "classic"
+                                                       << "/media/Stub.SVG"
+                                                       << ""
+                                                       << "asset:images/Stub.SVG" << false << true;
+        QTest::newRow("debug host") << "basic"
+                                    << "/media/banners/stub.png" << host
+                                    << "https://127.0.0.1/media/banners/stub.png" << true << false;
+        QTest::newRow("debug host, vector")
+            << "basic"
+            << "/media/stub.svg" << host << "https://127.0.0.1/media/stub.svg" << true << true;
+        QTest::newRow("debug host, absolute value")
+            << "basic"
+            << "HTTPS://127.0.0.1/p.Svg" << host << "HTTPS://127.0.0.1/p.Svg" << true << true;
+        QTest::newRow("debug address without a host") << "basic"
+                                                      << "/media/stub.png"
+                                                      << "/api/v01/config-app/x/"
+                                                      << "asset:images/stub.png" << false << false;
+        QTest::newRow("leaves the assets folder")
+            << "classic"
+            << "/media/.."
+            << ""
+            << "asset:classic/image_promo.png" << false << false;
+    }
+    void stubPicture()
+    {
+        QFETCH(QString, preset);
+        QFETCH(QString, configured);
+        QFETCH(QString, debugUrl);
+        QFETCH(QString, expected);
+        QFETCH(bool, network);
+        QFETCH(bool, svg);
+        const QString placeholder = configured == QLatin1String("-")
+            ? QString()
+            : QStringLiteral(R"(,"promotion_banner_placeholder":"%1")").arg(configured);
+        ScreenTest::setDesign(
+            QStringLiteral(R"({"preset":"%1"%2})").arg(preset, placeholder).toUtf8());
+        const auto restore = qScopeGuard([] {
+            ServicePlumeBuildConfig::setDebugConfigLoaded(false);
+            ServicePlumeBuildConfig::restoreBuiltInDebugValues();
+        });
+        if (!debugUrl.isEmpty()) {
+            ServicePlumeBuildConfig::setDebugUrl(debugUrl);
+            ServicePlumeBuildConfig::setDebugConfigLoaded(true);
+        }
+        const QUrl url = expected.startsWith(QLatin1String("asset:"))
+            ? QUrl::fromLocalFile(QStringLiteral(GS_TEST_ASSETS_DIR "/") + expected.mid(6))
+            : QUrl(expected);
+        const ToolsLinks::ImageSource source
+            = WidgetPromoModel::stubSourceFor(PromoLook::config().promotionBannerPlaceholder);
+        QCOMPARE(source.url, url);
+        QCOMPARE(source.isNetwork, network);
+        QCOMPARE(source.isSvg, svg);
+        // The page draws it.
+        Window window(QSize(300, 300));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\n"
+                            "WidgetPromo { width: 300; height: 300;"
+                            " promotion: ({ name: 'Акция', imageUrl: '' }) }\n"));
+        QQuickItem *stub = window.find("promoStub");
+        QVERIFY(stub && stub->isVisible());
+        QCOMPARE(stub->property("source").toUrl(), url);
+    }
+
+    // The failed-picture flow the idle view and the bar share: logged always; recorded once
+    // and redrawn only when new and while the screen is active; a failure from the builder
+    // redraws after a zero-length delay, one from the loading at once.
+    void failedImageFlow_data()
+    {
+        QTest::addColumn<bool>("fromBuilder");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<QString>("logLine");
+        const QString url = QStringLiteral("https://127.0.0.1/p.png");
+        QTest::newRow("builder") << true << true << url << true << "errorWidget " + url;
+        QTest::newRow("loading") << false << true << url << true << "Failed show " + url;
+        QTest::newRow("inactive screen") << false << false << url << false << "Failed show " + url;
+        QTest::newRow("no address") << true << true << QString() << false << "errorWidget ";
+    }
+    void failedImageFlow()
+    {
+        QFETCH(bool, fromBuilder);
+        QFETCH(bool, active);
+        QFETCH(QString, url);
+        QFETCH(bool, recorded);
+        QFETCH(QString, logLine);
+        const auto source
+            = fromBuilder ? FailedImageFlow::Source::Builder : FailedImageFlow::Source::Loading;
+        QObject context;
+        int redraws = 0;
+        const auto redraw = [&redraws] {
+            ++redraws;
+        };
+        QCOMPARE(
+            FailedImageFlow::handle(source, url, QStringLiteral("boom"), &context, active, redraw),
+            recorded);
+        QCOMPARE(int(di<ServiceAppContext>().failedImageUrls().count(url)), recorded ? 1 : 0);
+        // A delayed redraw has not happened yet; one at once has.
+        QCOMPARE(redraws, recorded && !fromBuilder ? 1 : 0);
+        if (recorded)
+            QTRY_COMPARE(redraws, 1);
+        // The same address again: logged, neither recorded nor redrawn twice.
+        QVERIFY(!FailedImageFlow::handle(source, url, QStringLiteral("boom"), &context, active,
+                                         redraw));
+        QCOMPARE(int(di<ServiceAppContext>().failedImageUrls().count(url)), recorded ? 1 : 0);
+        int logged = 0;
+        for (const QString &line : errorLines())
+            logged += line.contains(logLine) ? 1 : 0;
+        QVERIFY(logged >= 2);
+        // A sentinel redraw queued after both: when it runs, any stray delayed redraw has too.
+        bool sentinel = false;
+        QTimer::singleShot(0, &context, [&sentinel] { sentinel = true; });
+        QTRY_VERIFY(sentinel);
+        QCOMPARE(redraws, recorded ? 1 : 0);
     }
 
     void failedPromotionPicture()

@@ -349,6 +349,107 @@ private slots:
                  QStringLiteral("450"));
     }
 
+    // The name is fitted to two lines and drawn at the size found: a name that fits in two
+    // lines shows both, and only a name too long for two lines at the smallest size ends in an
+    // ellipsis. Read from the drawn Text, so a measurement that disagrees with the drawing
+    // (line heights, metrics, width) shows up here.
+    void nameShowsItsLines_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("elided");
+        // Cards of a four-card page on a small display: even the smallest size needs more
+        // height than the grid leaves the name.
+        QTest::newRow("small card") << "basic" << 106.0 << "Морс клюквенный" << 2 << false;
+        QTest::newRow("small card, modern")
+            << "modern" << 106.0 << "Борщ с пампушками" << 2 << false;
+        // Two lines at 10 take a little more than 10 × line height: the box is just short.
+        QTest::newRow("box just short") << "basic" << 150.0 << "Борщ с пампушками" << 2 << false;
+        QTest::newRow("grid card")
+            << "basic" << 176.0 << "Сырники со сметаной и ягодным соусом" << 2 << false;
+        QTest::newRow("wide card")
+            << "classic" << 264.0 << "Сырники со сметаной и ягодным соусом" << 2 << false;
+        QTest::newRow("too long for two lines")
+            << "basic" << 150.0 << "Сырники со сметаной и ягодным соусом" << 2 << true;
+    }
+    void nameShowsItsLines()
+    {
+        QFETCH(QString, preset);
+        QFETCH(double, width);
+        QFETCH(QString, name);
+        QFETCH(int, lines);
+        QFETCH(bool, elided);
+        setPreset(preset);
+        Window window(QSize(500, 700));
+        QVERIFY(window.load(QStringLiteral("import QtQuick\nimport GuestScreen.Recommendation\n"
+                                           "Item { WidgetRecommendation { width: %1;"
+                                           " recommendation: ({ name: '%2', price: '450',"
+                                           " weight: '300', weightType: 'г' }) } }\n")
+                                .arg(width)
+                                .arg(name)
+                                .toUtf8()));
+        QQuickItem *card = window.find("widgetRecommendation");
+        QQuickItem *text = window.find("recommendationName");
+        QVERIFY(card && text);
+        auto *model = card->property("model").value<WidgetRecommendationModel *>();
+        QVERIFY(model);
+        QCOMPARE(text->property("font").value<QFont>().pixelSize(), int(model->neededNameSize()));
+        QCOMPARE(text->property("lineCount").toInt(), lines);
+        QCOMPARE(text->property("truncated").toBool(), elided);
+        QVERIFY(text->property("contentHeight").toDouble() <= text->height() + 1e-6);
+        // The card keeps its size: the name's room comes out of the picture, and the row
+        // stays below the name.
+        QCOMPARE(card->height(), width / WidgetRecommendationModel::kAspect);
+        QQuickItem *picture = window.find("recommendationPicture");
+        QQuickItem *row = window.find("recommendationRow");
+        QCOMPARE(text->y(), picture->height() + model->inset());
+        QVERIFY(row->y() >= text->y() + text->height() + 10 - 1e-6);
+        QVERIFY(picture->height() >= model->geo().a * 135 / 2);
+    }
+
+    // In the bar every card draws its name at the one size of the group, and that size still
+    // shows two-line names whole.
+    void barNamesShareTheirSize()
+    {
+        setPreset(QStringLiteral("modern"), QStringLiteral("light"));
+        AppContext context = orderContext(1);
+        const QStringList names { QStringLiteral("Борщ с пампушками"),
+                                  QStringLiteral("Цезарь с курицей"),
+                                  QStringLiteral("Морс клюквенный"), QStringLiteral("Пельмени") };
+        for (const QString &name : names) {
+            Recommendation recommendation;
+            recommendation.name = name;
+            recommendation.price = dec("450");
+            context.order->loyalty.recommendations << recommendation;
+        }
+        di<ServiceAppContext>().setContext(context);
+        Window window(QSize(420, 560));
+        QVERIFY(
+            window.load("import QtQuick\nimport GuestScreen.Promo\n"
+                        "Item { WidgetPromoBar { anchors.fill: parent; anchors.margins: 20 } }\n"));
+        // The grid's cards (the page's single-card slot stays hidden).
+        const auto shownNames = [&window] {
+            QList<QQuickItem *> shown;
+            for (QQuickItem *text : window.findAll("recommendationName"))
+                if (text->isVisible())
+                    shown << text;
+            return shown;
+        };
+        QTRY_COMPARE(int(shownNames().size()), 4);
+        auto *group
+            = window.find("widgetPromoBar")->property("nameGroup").value<WidgetAutoSizeGroup *>();
+        QVERIFY(group);
+        QTRY_COMPARE(group->memberCount(), 4);
+        for (QQuickItem *text : shownNames()) {
+            const QString shown = text->property("text").toString();
+            QCOMPARE(text->property("font").value<QFont>().pixelSize(), int(group->size()));
+            QVERIFY2(!text->property("truncated").toBool(), qPrintable(shown));
+            QCOMPARE(text->property("lineCount").toInt(), shown.contains(QLatin1Char(' ')) ? 2 : 1);
+        }
+    }
+
     void longNameIsBounded()
     {
         setPreset(QStringLiteral("basic"));
