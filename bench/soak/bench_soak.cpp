@@ -286,7 +286,7 @@ bool runSlideShows(int ticks, SlideShowFigures &figures)
     const auto arrived = [&] {
         return idle->page() > idleTarget - 1e-3 && bar->page() > barTarget - 1e-3;
     };
-    // Two steps cover a slide: a frame half way and one at the end.
+    // Two steps cover a slide: a frame part way, with both pages on screen, and one at the end.
     const int stepMs = WidgetIdleModel::kSlideDurationMs / 2 + 50;
     for (int t = 0; t < ticks; ++t) {
         if (t == qMin(100, ticks / 10))
