@@ -65,13 +65,35 @@ Item {
             color: overlay.iconColor
         }
 
-        TapHandler {
-            onTapped: overlay.tap()
-            onLongPressed: overlay.longPress()
-        }
-        DragHandler {
-            target: null
-            onActiveChanged: if (active) overlay.hidden = true
+        // A mouse area rather than pointer handlers: it keeps the press to itself, so a tap
+        // on the icon neither reaches a dialog's barrier below it nor another view's icon
+        // under that dialog.
+        MouseArea {
+            objectName: "debugOverlayIconArea"
+            anchors.fill: parent
+            property point pressedAt
+            property bool dragged: false
+
+            onPressed: mouse => {
+                pressedAt = Qt.point(mouse.x, mouse.y)
+                dragged = false
+            }
+            onPositionChanged: mouse => {
+                const distance = Qt.styleHints.startDragDistance
+                if (!dragged && (Math.abs(mouse.x - pressedAt.x) > distance
+                                 || Math.abs(mouse.y - pressedAt.y) > distance)) {
+                    dragged = true
+                    overlay.hidden = true
+                }
+            }
+            onClicked: {
+                if (!dragged)
+                    overlay.tap()
+            }
+            onPressAndHold: {
+                if (!dragged)
+                    overlay.longPress()
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import GuestScreen.Widgets
 import GuestScreen.Promo
+import GuestScreen.Debug
 import GuestScreen.Home
 
 // Between orders: the greeting pictures full screen, one every 6 seconds, with the slide
@@ -104,5 +105,17 @@ Item {
         anchors.bottomMargin: vm.indicatorRaise * idle.sh
         count: vm.count
         current: vm.currentIndex
+    }
+
+    // The debug icon over the slides (none while there are none): no values to show, only
+    // which view this is.
+    DebugOverlay {
+        objectName: "idleDebugOverlay"
+        anchors.fill: parent
+        z: 20
+        visible: vm.count > 0
+        payloadGetter: function () {
+            return vm.onDebugTap()
+        }
     }
 }

@@ -109,3 +109,9 @@ void WidgetIdleModel::dispose()
     m_disposed = true;
     m_timer.stop();
 }
+
+QVariantMap WidgetIdleModel::onDebugTap() const
+{
+    return { { QStringLiteral("title"), QStringLiteral("WidgetIdleState") },
+             { QStringLiteral("entries"), QVariantList() } };
+}

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 // The idle slide show of greeting pictures: which picture is on screen, the 6-second
@@ -58,6 +59,8 @@ public:
     Q_INVOKABLE void onImageShowFailed(const QString &url, const QString &error);
     // The view is going away: no more ticks.
     Q_INVOKABLE void dispose();
+    // The debug overlay's data: no values, titled by the view's state type.
+    Q_INVOKABLE QVariantMap onDebugTap() const;
 
 signals:
     void changed();

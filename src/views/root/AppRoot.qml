@@ -29,14 +29,21 @@ ApplicationWindow {
         anchors.fill: parent
 
         readonly property int depth: pages.depth + dialogLayer.depth
-        readonly property string currentName: dialogLayer.depth > 0 ? dialogLayer.currentName : pages.currentName
+        // A page pushed while a dialog is open (the debug screen from a dialog's debug icon)
+        // is a route above that dialog: the pages are drawn over the dialogs until it goes.
+        readonly property bool pageOnTop: !dialogLayer.topDialog
+                                          || pages.lastOverDialog >= dialogLayer.topDialog.dialogId
+        readonly property string currentName: pageOnTop ? pages.currentName : dialogLayer.currentName
 
         function pushScreen(url, properties, transition, name) {
-            return pages.pushScreen(url, properties, transition, name)
+            const below = dialogLayer.topDialog ? dialogLayer.topDialog.dialogId : 0
+            // The page left behind stays under the dialog: it is not drawn over it meanwhile.
+            pages.hideExiting = below > 0 && !pageOnTop
+            return pages.pushScreen(url, properties, transition, name, below)
         }
 
         function popScreen() {
-            if (dialogLayer.depth > 0) {
+            if (!pageOnTop) {
                 const top = dialogLayer.topDialog
                 dialogLayer.closeDialog(top.dialogId, undefined)
                 return
@@ -50,7 +57,7 @@ ApplicationWindow {
                 ToolsProgressIndicator.userTryCancel()
                 return
             }
-            if (dialogLayer.depth > 0) {
+            if (!pageOnTop) {
                 dialogLayer.back()
                 return
             }
@@ -66,16 +73,22 @@ ApplicationWindow {
             property string transitionKind: "fade"
             property var names: []
             readonly property string currentName: names.length > 0 ? names[names.length - 1] : ""
+            // Per pushed page, the id of the dialog on top when it came (0: none).
+            property var overDialog: []
+            readonly property int lastOverDialog: overDialog.length > 0 ? overDialog[overDialog.length - 1] : 0
+            property bool hideExiting: false
+            z: navigator.pageOnTop && dialogLayer.depth > 0 ? 1 : 0
 
             initialItem: ScreenHome {
                 id: home
             }
 
-            function pushScreen(url, properties, transition, name) {
+            function pushScreen(url, properties, transition, name, below) {
                 transitionKind = transition
                 const item = push(url, properties)
                 if (item === null)
                     return false
+                overDialog = overDialog.concat([below || 0])
                 names = names.concat([name])
                 return true
             }
@@ -85,6 +98,7 @@ ApplicationWindow {
                     return
                 pop()
                 names = names.slice(0, names.length - 1)
+                overDialog = overDialog.slice(0, overDialog.length - 1)
             }
 
             pushEnter: Transition {
@@ -102,8 +116,18 @@ ApplicationWindow {
                     easing.type: Easing.OutCubic
                 }
             }
-            pushExit: Transition {}
-            popEnter: Transition {}
+            pushExit: Transition {
+                PropertyAction {
+                    property: "visible"
+                    value: !pages.hideExiting
+                }
+            }
+            popEnter: Transition {
+                PropertyAction {
+                    property: "visible"
+                    value: true
+                }
+            }
             popExit: Transition {
                 NumberAnimation {
                     property: "opacity"
@@ -123,6 +147,11 @@ ApplicationWindow {
 
         WidgetDialogLayer {
             id: dialogLayer
+            // Every dialog carries the debug icon: no data on a tap, the debug screen on a
+            // long press.
+            routeOverlay: Component {
+                DebugOverlay {}
+            }
         }
     }
 

@@ -14,6 +14,9 @@ Item {
     readonly property var names: dialogs.map(d => d.name)
     readonly property string currentName: depth > 0 ? dialogs[depth - 1].name : ""
     readonly property Item topDialog: depth > 0 ? dialogs[depth - 1] : null
+    // Made over each dialog's whole route (the root sets the debug overlay here: this module
+    // cannot name it).
+    property Component routeOverlay: null
 
     signal dialogClosed(int id, var result)
 
@@ -36,7 +39,8 @@ Item {
             "isCancelable": isCancelable,
             "contentUrl": isComponent ? "" : String(content),
             "contentComponent": isComponent ? content : null,
-            "contentProperties": properties || {}
+            "contentProperties": properties || {},
+            "routeOverlay": layer.routeOverlay
         })
         if (!dialog)
             return -1

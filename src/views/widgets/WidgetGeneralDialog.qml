@@ -16,6 +16,9 @@ Item {
     property Component contentComponent: null
     property var contentProperties: ({})
     property real bottomReserve: KitStyle.dialogBottomReserve
+    // Made over the whole route, above the frame (the root gives the debug overlay); it must
+    // leave presses outside its own controls to the dialog.
+    property Component routeOverlay: null
     // System insets; a desktop window has none.
     property real topInset: 0
     property real bottomInset: 0
@@ -145,5 +148,13 @@ Item {
             anchors.rightMargin: 20
             onTapped: dialog.close(true)
         }
+    }
+
+    Loader {
+        objectName: "dialogRouteOverlay"
+        anchors.fill: parent
+        z: 10
+        active: dialog.routeOverlay !== null
+        sourceComponent: dialog.routeOverlay
     }
 }

@@ -1,10 +1,13 @@
+#include "DebugDataModel.h"
 #include "DebugTestEnv.h"
 #include "FakeHttpServer.h"
 #include "GsQmlPlugins.h"
+#include "HomeViewModel.h"
 #include "LimitedFileOutput.h"
 #include "Log.h"
 #include "ScreenDebugModel.h"
 #include "ScreenLogsModel.h"
+#include "ServiceAppContext.h"
 #include "ServicePlumeBuildConfig.h"
 #include "ServicePlumeDesign.h"
 #include "TestMain.h"
@@ -13,8 +16,11 @@
 #include "WidgetToolsFigmaModel.h"
 
 #include <QFile>
+#include <QImage>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -48,6 +54,36 @@ QQuickItem *iconOf(QmlTestWindow &window, const QString &overlay)
 int pageDepth(QmlTestWindow &window)
 {
     return window.find<QQuickItem>(QStringLiteral("navigator"))->property("depth").toInt();
+}
+
+// An idle context whose greeting pictures are local files (they never fail to load).
+void setIdlePictures(const QTemporaryDir &dir, int count)
+{
+    AppContext context;
+    for (int i = 0; i < count; ++i) {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 60, 200, 200));
+        const QString path = dir.filePath(QStringLiteral("greeting-%1.png").arg(i));
+        image.save(path);
+        context.greetingPromoImages << QUrl::fromLocalFile(path).toString();
+    }
+    di<ServiceAppContext>().setContext(context);
+}
+
+// Debugging switched on or off after start-up (not merely still locked).
+void setDebug(bool on)
+{
+    di<ServicePlumeDebug>().clearStartupLock();
+    di<ServicePlumeDebug>().setDebugEnabled(on);
+}
+
+void drag(QmlTestWindow &window, QQuickItem *icon)
+{
+    const QPoint start = icon->mapToScene(QPointF(20, 20)).toPoint();
+    QTest::mousePress(window.view(), Qt::LeftButton, {}, start);
+    for (int step = 1; step <= 6; ++step)
+        QTest::mouseMove(window.view(), start - QPoint(step * 10, step * 10), 10);
+    QTest::mouseRelease(window.view(), Qt::LeftButton, {}, start - QPoint(60, 60));
 }
 } // namespace
 
@@ -99,6 +135,85 @@ private slots:
         QmlTestWindow again;
         QVERIFY(again.load(kOverlays));
         QVERIFY(iconOf(again, "overlayData")->isVisible());
+    }
+
+    void idleViewCarriesTheIcon_data()
+    {
+        QTest::addColumn<bool>("debugOn");
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("debug on") << true << 3 << true;
+        QTest::newRow("debug off") << false << 3 << false;
+        // Without pictures the view is an empty box: nothing to put the icon on.
+        QTest::newRow("debug on, no pictures") << true << 0 << false;
+    }
+
+    void idleViewCarriesTheIcon()
+    {
+        QFETCH(bool, debugOn);
+        QFETCH(int, pictures);
+        QFETCH(bool, shown);
+        setDebug(debugOn);
+        QTemporaryDir dir;
+        setIdlePictures(dir, pictures);
+        QmlTestWindow window;
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nWidgetIdle {}\n"));
+        QQuickItem *icon = iconOf(window, QStringLiteral("idleDebugOverlay"));
+        QVERIFY(icon);
+        QCOMPARE(icon->isVisible(), shown);
+        if (shown) {
+            // Bottom right, 4 pixels in, over the slides.
+            const QRectF box = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()));
+            QCOMPARE(box.right(), window.root()->width() - 4);
+            QCOMPARE(box.bottom(), window.root()->height() - 4);
+        }
+    }
+
+    // On the home screen's idle view both overlays stand in the same corner, the home
+    // screen's on top: dragging it away hides it alone, and the idle view's icon then opens
+    // the idle view's data, which has no values, titled by the view's state.
+    void idleIconUnderTheHomeIcon()
+    {
+        HomeViewModel::setStepsOverride([] {
+            HomeViewModel::Steps steps;
+            steps.hasPayload = [] {
+                return false;
+            };
+            steps.openConnectDialog = [] {
+            };
+            return steps;
+        });
+        const auto restore = qScopeGuard([] { HomeViewModel::setStepsOverride({}); });
+        QTemporaryDir dir;
+        setIdlePictures(dir, 2);
+        QmlTestWindow window;
+        QVERIFY(window.load(DebugTestEnv::stackQml("import GuestScreen.Home\n", "ScreenHome {}")));
+        DebugTestEnv::registerNavigator(window);
+        QTRY_VERIFY(window.find<QQuickItem>(QStringLiteral("widgetIdle")));
+        // The home screen switches debugging off as it starts; a technician turns it on.
+        setDebug(true);
+        QQuickItem *homeIcon = iconOf(window, QStringLiteral("debugOverlay"));
+        QQuickItem *idleIcon = iconOf(window, QStringLiteral("idleDebugOverlay"));
+        QVERIFY(homeIcon && idleIcon);
+        QVERIFY(homeIcon->isVisible());
+        QVERIFY(idleIcon->isVisible());
+
+        drag(window, homeIcon);
+        QTRY_VERIFY(!homeIcon->isVisible());
+        QVERIFY(idleIcon->isVisible());
+        QCOMPARE(pageDepth(window), 1);
+
+        window.click(idleIcon);
+        QTRY_COMPARE(pageDepth(window), 2);
+        auto *screen = window.find<QQuickItem>(QStringLiteral("screenDebugData"));
+        QVERIFY(screen);
+        auto *data = screen->property("treeModel").value<DebugDataModel *>();
+        QVERIFY(data);
+        QTRY_COMPARE(data->title(), QStringLiteral("WidgetIdleState"));
+        QCOMPARE(data->rowCount(), 0);
+        QCOMPARE(
+            window.find<QQuickItem>(QStringLiteral("debugDataTitle"))->property("text").toString(),
+            QStringLiteral("WidgetIdleState"));
     }
 
     void tapOpensTheDataOnlyWithAPayload()

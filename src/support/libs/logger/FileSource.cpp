@@ -49,10 +49,26 @@ bool FileSource::append(const QString &text)
 
 bool FileSource::rewrite(const QStringList &lines)
 {
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     for (const QString &line : lines)
-        file.write((line + QLatin1Char('\n')).toUtf8());
-    return file.commit();
+        bytes += (line + QLatin1Char('\n')).toUtf8();
+    QSaveFile file(m_path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    file.cancelWriting();
+    // The folder takes no new file while the file itself may still be written: without this
+    // the file would never shrink again.
+    return rewriteInPlace(bytes);
+}
+
+bool FileSource::rewriteInPlace(const QByteArray &bytes)
+{
+    QFile file(m_path);
+    if (!file.exists() || !file.open(QIODevice::ReadWrite))
+        return false;
+    // The new contents are the tail of the old ones and never longer: written from the start,
+    // then the rest cut off.
+    const bool ok = file.write(bytes) == bytes.size() && file.flush() && file.resize(bytes.size());
+    file.close();
+    return ok;
 }

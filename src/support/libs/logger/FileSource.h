@@ -15,11 +15,14 @@ public:
     QStringList readLines() const;
     // Appends text + "\n" and flushes. False when the file cannot be written.
     bool append(const QString &text);
-    // Replaces the file with the lines, each followed by "\n".
+    // Replaces the file with the lines, each followed by "\n": through a temporary file
+    // beside it, or, when none can be made there (a read-only folder), over its own contents.
     bool rewrite(const QStringList &lines);
 
     int rows = 0;
 
 private:
+    bool rewriteInPlace(const QByteArray &bytes);
+
     QString m_path;
 };

@@ -76,7 +76,8 @@ void LimitedFileOutput::output(const OutputEvent &event)
         const int keep = int(std::lround(m_maxRows * (1.0 - m_removePart)));
         if (lines.size() > keep)
             lines.remove(0, lines.size() - keep);
-        m_source->rewrite(lines);
-        m_source->rows = keep;
+        // Counted as trimmed only when it was: otherwise the next row tries again.
+        if (m_source->rewrite(lines))
+            m_source->rows = int(lines.size());
     }
 }

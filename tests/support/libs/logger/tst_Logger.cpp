@@ -14,6 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <optional>
+
+#ifdef Q_OS_LINUX
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 qint64 localMicros(int y, int mo, int d, int h, int mi, int s, int ms, int us)
@@ -56,6 +63,61 @@ QString logFilePath()
 {
     return QDir(AppPaths::documentsFolder()).filePath(QStringLiteral("app_logs.txt"));
 }
+
+// A folder made read-only for the life of the object. As root, permissions stop nothing
+// (the tests run as root in CI): the calling thread also gives up its power to override
+// them until the end.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(QString path)
+        : m_path(std::move(path))
+        , m_permissions(QFile::permissions(m_path))
+    {
+        QFile::setPermissions(m_path,
+                              QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                  | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                  | QFileDevice::ReadOther | QFileDevice::ExeOther);
+#ifdef Q_OS_LINUX
+        if (syscall(SYS_capget, &m_header, m_saved) == 0) {
+            __user_cap_data_struct reduced[2] = { m_saved[0], m_saved[1] };
+            reduced[0].effective
+                &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+            m_reduced = syscall(SYS_capset, &m_header, reduced) == 0;
+        }
+#endif
+    }
+    ~ReadOnlyFolder()
+    {
+#ifdef Q_OS_LINUX
+        if (m_reduced)
+            syscall(SYS_capset, &m_header, m_saved);
+#endif
+        QFile::setPermissions(m_path, m_permissions);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder &) = delete;
+    ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
+
+    // Whether a new file can still be made in it (then the test cannot run here).
+    bool takesNewFiles() const
+    {
+        QFile probe(QDir(m_path).filePath(QStringLiteral("probe.tmp")));
+        if (!probe.open(QIODevice::WriteOnly))
+            return false;
+        probe.close();
+        probe.remove();
+        return true;
+    }
+
+private:
+    QString m_path;
+    QFileDevice::Permissions m_permissions;
+#ifdef Q_OS_LINUX
+    __user_cap_header_struct m_header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct m_saved[2] {};
+    bool m_reduced = false;
+#endif
+};
 } // namespace
 
 class TestLogger : public QObject
@@ -276,6 +338,42 @@ private slots:
         QCOMPARE(lines.first(), QStringLiteral("row 102"));
         QCOMPARE(lines.last(), QStringLiteral("row 501"));
         QCOMPARE(output.fileSource()->rows, 400);
+    }
+
+    // The folder stops taking new files (no temporary file for the trim) while the log file
+    // itself can still be written: the file keeps its bound all the same.
+    void fileStaysBoundedInAReadOnlyFolder_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("folder writable") << false;
+        QTest::newRow("folder read-only") << true;
+    }
+
+    void fileStaysBoundedInAReadOnlyFolder()
+    {
+        QFETCH(bool, readOnly);
+        LimitedFileOutput output(5000, 10, 0.2);
+        output.output(OutputEvent { LogLevel::Info, { QStringLiteral("row 0") }, nullptr });
+        QVERIFY(output.fileSource());
+        const QString folder = QFileInfo(logFilePath()).absolutePath();
+        std::optional<ReadOnlyFolder> locked;
+        if (readOnly) {
+            locked.emplace(folder);
+            if (locked->takesNewFiles())
+                QSKIP("this system lets the test write into a read-only folder");
+        }
+        // 36 rows against a bound of 10 cut to 8: trimmed at rows 11, 14, ..., 35.
+        for (int i = 1; i <= 35; ++i)
+            output.output(
+                OutputEvent { LogLevel::Info, { QStringLiteral("row %1").arg(i) }, nullptr });
+        QStringList expected;
+        for (int i = 27; i <= 35; ++i)
+            expected << QStringLiteral("row %1").arg(i);
+        QCOMPARE(output.fileSource()->readLines(), expected);
+        QCOMPARE(output.fileSource()->rows, 9);
+        // Nothing left beside it.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList { QStringLiteral("app_logs.txt") });
     }
 
     void fileCountsExistingLinesAtStart()
