@@ -1,17 +1,19 @@
-# The extra CI stages of scripts/test.sh, in build/asan with clang:
+# The extra CI stages of scripts/test.sh, in build/asan with clang (so every change also
+# compiles with a second compiler, warnings as errors):
 #   GS_SANITIZE=1  the libraries and the tests that do not load the QML application, built with
 #                  AddressSanitizer + UndefinedBehaviorSanitizer, and run;
 #   GS_FUZZ=1      the libFuzzer targets of fuzz/: every seed and kept crash replayed (with the
-#                  tests above), then each target fuzzed for GS_FUZZ_SECONDS (default 20).
-# Both are off unless asked for (GS_SANITIZE=1 GS_FUZZ=1 ./scripts/test.sh) until the sanitized
-# suite has had its first green run; then CI turns them on here.
-GS_SANITIZE="${GS_SANITIZE:-0}"
-GS_FUZZ="${GS_FUZZ:-0}"
-GS_FUZZ_SECONDS="${GS_FUZZ_SECONDS:-20}"
+#                  tests above), then each target fuzzed for GS_FUZZ_SECONDS (default 15).
+# Both are on; GS_SANITIZE=0 GS_FUZZ=0 ./scripts/test.sh runs the main suite alone.
+GS_SANITIZE="${GS_SANITIZE:-1}"
+GS_FUZZ="${GS_FUZZ:-1}"
+GS_FUZZ_SECONDS="${GS_FUZZ_SECONDS:-15}"
 SAN_DIR="build/asan"
 # The QML application's tests (label qml) run in the main build only: their Qt Quick scene
 # graph is not instrumented and doubles the build. The simulator's own tests stay there too.
-SAN_EXCLUDE_LABELS="qml|e2e|style|scripts"
+# The fault suite (label faults) measures recovery times against the real broker: it runs in
+# the main build, where the timings it reports mean something.
+SAN_EXCLUDE_LABELS="qml|e2e|style|scripts|faults"
 SAN_EXCLUDE_TESTS="^tst_Sim"
 
 sanitize_wanted() { [ "$GS_SANITIZE" != "0" ] || [ "$GS_FUZZ" != "0" ]; }
@@ -26,9 +28,12 @@ sanitize_build() {
     sanitize_wanted || return 0
     local fuzz=OFF
     [ "$GS_FUZZ" != "0" ] && fuzz=ON
-    cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-        -DCMAKE_CXX_COMPILER=clang++-14 -DGS_SANITIZE=ON -DGS_FUZZ=$fuzz \
-        -DGS_BUILD_BENCH=OFF -DGS_WERROR=OFF >/dev/null
+    # Unoptimised with line tables only: the sanitizers' reports keep file and line, and the
+    # second build costs CI about half of the first.
+    cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" -DCMAKE_CXX_COMPILER=clang++-14 \
+        -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DGS_SANITIZE=ON -DGS_FUZZ=$fuzz \
+        -DGS_BUILD_BENCH=OFF -DGS_WERROR=ON >/dev/null
     # Some tests are extra runs of another test's program: build the programs that exist.
     local targets=()
     if [ "$GS_SANITIZE" != "0" ]; then

@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(di<TerminalsRestClient>().client().options().baseUrl, m_server->url("/terminals"));
         QCOMPARE(di<TerminalsRestClient>().retryClient().options().baseUrl,
                  m_server->url("/terminals"));
-        QCOMPARE(&di<AuthProvider>() != nullptr, true);
+        QVERIFY(Registry::instance().isRegistered<AuthProvider>());
     }
 
     void storedTokenAtInit_data()
