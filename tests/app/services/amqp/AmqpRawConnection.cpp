@@ -13,6 +13,12 @@ AmqpRawConnection::~AmqpRawConnection()
 bool AmqpRawConnection::open(const QString &host, int port, const QString &user,
                              const QString &password)
 {
+    // Opened again (a retry): the previous connection goes first.
+    if (m_conn) {
+        amqp_connection_close(m_conn, AMQP_REPLY_SUCCESS);
+        amqp_destroy_connection(m_conn);
+        m_conn = nullptr;
+    }
     m_conn = amqp_new_connection();
     amqp_socket_t *socket = amqp_tcp_socket_new(m_conn);
     timeval timeout { 5, 0 };

@@ -314,11 +314,16 @@ void TestServiceRabbitBroker::failedSetUpAfterReconnectReconnectsAgain()
     QCOMPARE(rabbit().consumerSetups(), 1);
 
     // The failed set-up counts as a broker error: the manager reconnects, and once the way is
-    // clear the consumer is set up again.
+    // clear the consumer is set up again and the current context fetched (the resync).
+    m_stub->setTaskResult(LinkTestEnvironment::context(QStringLiteral("resynced")));
     QVERIFY(blocker.deleteExchange(exchange()));
     QTRY_COMPARE_WITH_TIMEOUT(rabbit().consumerSetups(), 2, 20000);
     QVERIFY(health().rabbitConnections() >= connections + 2);
     QVERIFY(rabbit().isConnected());
+    // The resync's answer comes first; a context published before it arrived would be
+    // replaced by it.
+    QTRY_COMPARE_WITH_TIMEOUT(LinkTestEnvironment::currentMarker(), QStringLiteral("resynced"),
+                              10000);
     publish(contextMessage(QStringLiteral("after the second reconnect")));
     QTRY_COMPARE_WITH_TIMEOUT(LinkTestEnvironment::currentMarker(),
                               QStringLiteral("after the second reconnect"), 10000);
