@@ -126,11 +126,17 @@ void reconnect()
     QPointer<QObject> guard = context();
 
     // Step d runs however closing ended.
-    const auto waitThenConnect = [guard] {
+    const std::weak_ptr<AmqpClient> closing = client;
+    const bool hadClient = client != nullptr;
+    const auto waitThenConnect = [guard, closing, hadClient] {
         if (!guard)
             return;
-        if (const auto onDisconnected = state().onDisconnected)
-            onDisconnected();
+        // A new manager may have taken over while the old client closed: the callbacks are
+        // its own now, and the end of a client it never had is not its disconnection.
+        if (!hadClient || isCurrent(closing)) {
+            if (const auto onDisconnected = state().onDisconnected)
+                onDisconnected();
+        }
         if (!guard)
             return;
         QTimer::singleShot(state().timings.reconnectDelayMs, guard.data(), [] {
