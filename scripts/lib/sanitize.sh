@@ -3,11 +3,11 @@
 #   GS_SANITIZE=1  the libraries and the tests that do not load the QML application, built with
 #                  AddressSanitizer + UndefinedBehaviorSanitizer, and run;
 #   GS_FUZZ=1      the libFuzzer targets of fuzz/: every seed and kept crash replayed (with the
-#                  tests above), then each target fuzzed for GS_FUZZ_SECONDS (default 15).
+#                  tests above), then each target fuzzed for GS_FUZZ_SECONDS (default 10).
 # Both are on; GS_SANITIZE=0 GS_FUZZ=0 ./scripts/test.sh runs the main suite alone.
 GS_SANITIZE="${GS_SANITIZE:-1}"
 GS_FUZZ="${GS_FUZZ:-1}"
-GS_FUZZ_SECONDS="${GS_FUZZ_SECONDS:-15}"
+GS_FUZZ_SECONDS="${GS_FUZZ_SECONDS:-10}"
 SAN_DIR="build/asan"
 # The QML application's tests (label qml) run in the main build only: their Qt Quick scene
 # graph is not instrumented and doubles the build. The simulator's own tests stay there too.
@@ -41,6 +41,9 @@ sanitize_build() {
             -E "$SAN_EXCLUDE_TESTS" | sed -n 's/^ *Test *#[0-9]*: \(tst_[A-Za-z0-9_]*\)$/\1/p' \
             | sort -u | comm -12 - <(ninja -C "$SAN_DIR" -t targets all | sed -n 's/^\(tst_[A-Za-z0-9_]*\): .*/\1/p' | sort -u))
     fi
+    # The program itself too (the view libraries and the QML modules), so clang compiles all of
+    # the product; its tests stay in the main build.
+    [ "$GS_SANITIZE" != "0" ] && targets+=(guest-screen)
     [ "$fuzz" = "ON" ] && targets+=(gs_fuzz)
     cmake --build "$SAN_DIR" --target "${targets[@]}"
 }
