@@ -118,15 +118,13 @@ template<typename Change> std::vector<double> measureUpdates(QQuickView *view, C
     return samples;
 }
 
-Figures measureFloor(const QSize &size)
+// The scene of `qml` full size in the view, shown and settled; none (and the error printed)
+// when it does not load.
+std::unique_ptr<QQuickItem> showScene(QQuickView *view, const QSize &size, const QByteArray &qml,
+                                      const QString &url)
 {
-    auto view = std::make_unique<QQuickView>();
-    view->resize(size);
     QQmlComponent component(view->engine());
-    component.setData("import QtQuick\nRectangle { color: \"white\"\n"
-                      "property alias text: label.text\n"
-                      "Text { id: label; anchors.centerIn: parent; font.pixelSize: 32 } }\n",
-                      QUrl(QStringLiteral("qrc:/bench/Floor.qml")));
+    component.setData(qml, QUrl(url));
     std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
     if (!root) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -136,6 +134,21 @@ Figures measureFloor(const QSize &size)
     root->setSize(QSizeF(size));
     view->show();
     settle(300);
+    return root;
+}
+
+Figures measureFloor(const QSize &size)
+{
+    auto view = std::make_unique<QQuickView>();
+    view->resize(size);
+    std::unique_ptr<QQuickItem> root
+        = showScene(view.get(), size,
+                    "import QtQuick\nRectangle { color: \"white\"\n"
+                    "property alias text: label.text\n"
+                    "Text { id: label; anchors.centerIn: parent; font.pixelSize: 32 } }\n",
+                    QStringLiteral("qrc:/bench/Floor.qml"));
+    if (!root)
+        return {};
     const std::vector<double> samples = measureUpdates(view.get(), [&](int update) {
         root->setProperty("text", QStringLiteral("Итого %1 ₽").arg(1000 + update));
     });
@@ -149,18 +162,11 @@ Figures measureHome(const QSize &size, int lines)
     view->resize(size);
     di<ServiceDisplayScale>().updateFromWindow(QSizeF(size), 1);
     di<ServiceAppContext>().setContext(makeContext(lines, 0));
-    QQmlComponent component(view->engine());
-    component.setData("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n",
-                      QUrl(QStringLiteral("qrc:/bench/Home.qml")));
-    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
-    if (!root) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    std::unique_ptr<QQuickItem> root
+        = showScene(view.get(), size, "import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n",
+                    QStringLiteral("qrc:/bench/Home.qml"));
+    if (!root)
         return {};
-    }
-    root->setParentItem(view->contentItem());
-    root->setSize(QSizeF(size));
-    view->show();
-    settle(300);
     const std::vector<double> samples = measureUpdates(view.get(), [&](int update) {
         di<ServiceAppContext>().setContext(makeContext(lines, update));
     });

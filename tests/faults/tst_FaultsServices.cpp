@@ -246,6 +246,21 @@ private:
         servicesTable().add(row);
         qInfo().noquote() << FaultTable::line(row);
     }
+    // The services and the logger, the log lines shipped to pushUrl every periodMs.
+    void startLogShipping(const QUrl &pushUrl, int periodMs)
+    {
+        m_env = std::make_unique<ServicesEnvironment>(QList<QPair<QString, QString>> {}, true);
+        Registry::instance().registerLazySingleton<ServiceLogSender>([pushUrl, periodMs] {
+            auto sender = std::make_unique<ServiceLogSender>();
+            sender->setEndpointSource([pushUrl] {
+                return ServiceLogSender::Endpoint { pushUrl, {}, {} };
+            });
+            sender->setPeriodMs(periodMs);
+            return sender;
+        });
+        AppSupport::init();
+    }
+
     std::unique_ptr<ServicesEnvironment> m_env;
     std::unique_ptr<FakeHttpServer> m_server;
     std::unique_ptr<FakeHttpServer> m_late;
@@ -439,16 +454,7 @@ void TestFaultsServices::lokiDownForLong()
     const quint16 lokiPort = FakeHttpServer::unusedPort();
     const QUrl pushUrl(QStringLiteral("http://127.0.0.1:%1").arg(lokiPort)
                        + FakeLokiService::kPushPath);
-    m_env = std::make_unique<ServicesEnvironment>(QList<QPair<QString, QString>> {}, true);
-    Registry::instance().registerLazySingleton<ServiceLogSender>([pushUrl] {
-        auto sender = std::make_unique<ServiceLogSender>();
-        sender->setEndpointSource([pushUrl] {
-            return ServiceLogSender::Endpoint { pushUrl, {}, {} };
-        });
-        sender->setPeriodMs(20);
-        return sender;
-    });
-    AppSupport::init();
+    startLogShipping(pushUrl, 20);
     // Shared with the clock source, which outlives this function until the clean-up.
     const auto now = std::make_shared<qint64>(
         QDateTime(QDate(2024, 5, 1), QTime(6, 0), Qt::UTC).toMSecsSinceEpoch() * 1000);
@@ -524,16 +530,7 @@ void TestFaultsServices::lokiRefusesBatch()
     QVERIFY(m_server->start());
     FakeLokiService loki(*m_server);
     const QUrl pushUrl = loki.pushUrl();
-    m_env = std::make_unique<ServicesEnvironment>(QList<QPair<QString, QString>> {}, true);
-    Registry::instance().registerLazySingleton<ServiceLogSender>([pushUrl] {
-        auto sender = std::make_unique<ServiceLogSender>();
-        sender->setEndpointSource([pushUrl] {
-            return ServiceLogSender::Endpoint { pushUrl, {}, {} };
-        });
-        sender->setPeriodMs(50);
-        return sender;
-    });
-    AppSupport::init();
+    startLogShipping(pushUrl, 50);
     ServiceLogSender &sender = di<ServiceLogSender>();
     QSignalSpy finished(&sender, &ServiceLogSender::sendFinished);
     loki.setFailureStatus(400);
@@ -734,16 +731,7 @@ void TestFaultsServices::unwritableLogFolder()
     QVERIFY(m_server->start());
     FakeLokiService loki(*m_server);
     const QUrl pushUrl = loki.pushUrl();
-    m_env = std::make_unique<ServicesEnvironment>(QList<QPair<QString, QString>> {}, true);
-    Registry::instance().registerLazySingleton<ServiceLogSender>([pushUrl] {
-        auto sender = std::make_unique<ServiceLogSender>();
-        sender->setEndpointSource([pushUrl] {
-            return ServiceLogSender::Endpoint { pushUrl, {}, {} };
-        });
-        sender->setPeriodMs(20);
-        return sender;
-    });
-    AppSupport::init();
+    startLogShipping(pushUrl, 20);
     // As root a folder's permissions stop nothing: the folder becomes a plain file instead,
     // which nobody can write into.
     const QString documents = AppPaths::documentsFolder();
