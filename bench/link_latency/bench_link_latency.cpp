@@ -412,8 +412,10 @@ int main(int argc, char *argv[])
     config.port = QString::number(brokerPort());
     bool started = false;
     bool startFailed = false;
-    di<ServiceRabbit>().startListen(config).then([&](const bool &) { started = true; },
-                                                 [&](std::exception_ptr) { startFailed = true; });
+    di<ServiceRabbit>()
+        .startListen(config, di<ServiceTerminals>().rabbitSession())
+        .then([&](const bool &) { started = true; },
+              [&](std::exception_ptr) { startFailed = true; });
     if (!spinUntil([&] { return started || startFailed; }, 30000) || startFailed) {
         std::printf("bench_link_latency: could not listen on %s:%d, skipped\n",
                     qPrintable(brokerHost()), brokerPort());

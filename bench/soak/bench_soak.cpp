@@ -397,6 +397,7 @@ int main(int argc, char *argv[])
     ServiceConnectionHealth &health = di<ServiceConnectionHealth>();
     health.init();
     ServiceRabbit &rabbit = di<ServiceRabbit>();
+    rabbit.setSession(di<ServiceTerminals>().rabbitSession());
     const QString local = di<ServiceTerminals>().terminalId();
 
     const qint64 windowMicros = 30LL * 60 * 1000 * 1000;

@@ -213,7 +213,8 @@ RabbitMQConfig TestFaults::brokerConfig() const
 
 bool TestFaults::startListening()
 {
-    const auto outcome = await(rabbit().startListen(brokerConfig()), 30000);
+    const auto outcome = await(
+        rabbit().startListen(brokerConfig(), di<ServiceTerminals>().rabbitSession()), 30000);
     return outcome.done && !outcome.error;
 }
 

@@ -17,7 +17,6 @@
 #include "ServiceConnectionHealth.h"
 #include "ServicePayloads.h"
 #include "ServiceRabbitError.h"
-#include "ServiceTerminals.h"
 #include "UtilsClock.h"
 
 #include <algorithm>
@@ -103,11 +102,13 @@ QString ServiceRabbit::clientAndChannelText() const
 
 // ---- start and stop ----
 
-RestFuture<bool> ServiceRabbit::startListen(const RabbitMQConfig &config)
+RestFuture<bool> ServiceRabbit::startListen(const RabbitMQConfig &config,
+                                            ServiceRabbitSession session)
 {
     logI(QStringLiteral("Rabbit startListen запрошен host[") + config.host
          + QStringLiteral("] port[") + config.port + QStringLiteral("] vhost[") + config.vhost
          + QStringLiteral("] user[") + config.user + QLatin1Char(']'));
+    m_session = std::move(session);
     const quint64 generation = ++m_listenGeneration;
     // A start still waiting for its first set-up would otherwise never be answered.
     if (m_pendingStart && !m_pendingStart->isCompleted())
@@ -282,8 +283,7 @@ RestFuture<bool> ServiceRabbit::onConnected()
 void ServiceRabbit::setUpConsumer(const std::shared_ptr<AmqpChannel> &channel,
                                   const RestPromise<bool> &done)
 {
-    const QString name
-        = AmqpTopology::exchangeName(di<ServiceTerminals>().terminalId(), kComponentKey);
+    const QString name = AmqpTopology::exchangeName(m_session.terminalId, kComponentKey);
     const QString channelHash = QString::number(channel->identityHash());
     const std::weak_ptr<char> alive = m_alive;
     AmqpTopology::setUp(
@@ -353,15 +353,16 @@ void ServiceRabbit::onSetUpFinished(quint64 listenGeneration, bool resync)
     ++m_consumerSetups;
     if (!resync)
         return;
+    if (!m_session.subscribe)
+        return;
     // Updates published while the link was down are gone: ask for the current context.
     const std::weak_ptr<char> alive = m_alive;
-    di<ServiceTerminals>()
-        .sendSubscribe(kSourceResync, false, false, false)
+    m_session.subscribe(kSourceResync)
         .then(
-            [alive](const std::optional<TaskResponse> &reply) {
+            [this, alive](const std::optional<TaskResponse> &reply) {
                 // The link works again: make sure it is also kept alive.
-                if (alive.lock() && reply)
-                    di<ServiceTerminals>().ensureKeepAlive();
+                if (alive.lock() && reply && m_session.ensureKeepAlive)
+                    m_session.ensureKeepAlive();
             },
             [](std::exception_ptr) {});
 }
@@ -475,7 +476,7 @@ void ServiceRabbit::onMessage(const QByteArray &body)
             messageTerminalId = config->terminalId;
             messageComponentKey = config->key;
         }
-        const QString localTerminalId = di<ServiceTerminals>().terminalId();
+        const QString &localTerminalId = m_session.terminalId;
         if (messageTerminalId != localTerminalId || messageComponentKey != kComponentKey) {
             logT(QStringLiteral("Игнор сообщения: не совпали terminalId или componentKey "
                                 "messageTerminalId[")
@@ -488,8 +489,10 @@ void ServiceRabbit::onMessage(const QByteArray &body)
 
         // Configuration update.
         if (message.method == kMethodUpdateConfig) {
-            if (const UpdateConfigData *config = message.updateConfigData())
-                di<ServiceTerminals>().updateConfig(config->data);
+            if (const UpdateConfigData *config = message.updateConfigData()) {
+                if (m_session.updateConfig)
+                    m_session.updateConfig(config->data);
+            }
             return;
         }
 

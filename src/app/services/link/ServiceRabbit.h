@@ -7,6 +7,7 @@
 #include "IsoDateTime.h"
 #include "RabbitMQConfig.h"
 #include "RestFuture.h"
+#include "ServiceRabbitSession.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -27,6 +28,7 @@ class AmqpService;
 // age) before it replaces the current context. A configuration update goes to the terminal
 // session. Every reconnect sets the consumer up afresh and then asks the terminals service
 // for the current context once, since updates may have been missed while the link was down.
+// What it needs of the terminal session comes with startListen (ServiceRabbitSession).
 class ServiceRabbit
 {
 public:
@@ -71,8 +73,9 @@ public:
     // Stops listening, then connects anew. Completes when the first set-up of the consumer has
     // finished; fails when the connection fails or drops first. The connection manager keeps
     // reconnecting in the background either way, and every later connection sets the consumer
-    // up again.
-    RestFuture<bool> startListen(const RabbitMQConfig &config);
+    // up again. The session (local terminal id, resync subscribe, keep-alive, configuration
+    // updates) serves this start and every later message.
+    RestFuture<bool> startListen(const RabbitMQConfig &config, ServiceRabbitSession session);
     // Closes the current connection when one is up. The manager's callbacks stay.
     RestFuture<bool> stopListen();
 
@@ -85,6 +88,11 @@ public:
 
     // Drops the connection and the manager's callbacks; the registry's disposal.
     void dispose();
+
+    // The session of the latest start; tests that hand messages in without a broker set it
+    // directly.
+    void setSession(ServiceRabbitSession session) { m_session = std::move(session); }
+    const ServiceRabbitSession &session() const { return m_session; }
 
     bool isConnected() const { return m_isConnected; }
     const std::optional<IsoDateTime> &prevCreatedAt() const { return m_prevCreatedAt; }
@@ -125,6 +133,7 @@ private:
     void noteClockOffset(qint64 offsetMicros);
     QString clientAndChannelText() const;
 
+    ServiceRabbitSession m_session;
     bool m_isConnected = false;
     std::optional<IsoDateTime> m_prevCreatedAt;
     qint64 m_clockSkewMicros = 0;

@@ -132,7 +132,8 @@ RabbitMQConfig TestServiceRabbitBroker::brokerConfig()
 
 void TestServiceRabbitBroker::startListening()
 {
-    const auto outcome = await(rabbit().startListen(brokerConfig()), 30000);
+    const auto outcome = await(
+        rabbit().startListen(brokerConfig(), di<ServiceTerminals>().rabbitSession()), 30000);
     QVERIFY2(outcome.done, "startListen did not finish");
     QVERIFY(!outcome.error);
     QVERIFY(rabbit().isConnected());
@@ -274,7 +275,8 @@ void TestServiceRabbitBroker::brokerDownAtStartResyncsOnceItIsUp()
     m_stub->setTaskResult(LinkTestEnvironment::context(QStringLiteral("missed while down")));
 
     // The broker is down at start: the start fails, the manager keeps trying.
-    const auto outcome = await(rabbit().startListen(brokerConfig()), 30000);
+    const auto outcome = await(
+        rabbit().startListen(brokerConfig(), di<ServiceTerminals>().rabbitSession()), 30000);
     QVERIFY(outcome.done);
     QVERIFY(outcome.error);
     QCOMPARE(rabbit().consumerSetups(), 0);
@@ -342,8 +344,10 @@ void TestServiceRabbitBroker::listeningRestartedReplacesTheOldListener()
 
     // Re-pairing while a retry is pending: the start replaced before its set-up fails, the
     // newest one listens.
-    const auto replaced = rabbit().startListen(brokerConfig());
-    const auto current = rabbit().startListen(brokerConfig());
+    const auto replaced
+        = rabbit().startListen(brokerConfig(), di<ServiceTerminals>().rabbitSession());
+    const auto current
+        = rabbit().startListen(brokerConfig(), di<ServiceTerminals>().rabbitSession());
     const auto replacedOutcome = await(replaced, 20000);
     QVERIFY(replacedOutcome.done);
     const auto error = RestTestSupport::errorAs<ServiceRabbitError>(replacedOutcome);

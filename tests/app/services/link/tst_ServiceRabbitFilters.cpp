@@ -77,6 +77,7 @@ void TestServiceRabbitFilters::init()
     m_env = std::make_unique<LinkTestEnvironment>();
     LinkTestEnvironment::initTerminals(di<ServiceTerminals>());
     QVERIFY(!local().isEmpty());
+    rabbit().setSession(di<ServiceTerminals>().rabbitSession());
     LinkTestEnvironment::setPayload();
 }
 
