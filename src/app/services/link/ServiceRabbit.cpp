@@ -40,6 +40,17 @@ ServiceConnectionHealth &health()
     return di<ServiceConnectionHealth>();
 }
 
+// The local terminal id a message is addressed to: its task's or configuration update's,
+// "" for anything else.
+QString addresseeTerminalIdOf(const RabbitMessage &message)
+{
+    if (const CreateTaskData *task = message.createTaskData())
+        return task->terminalId;
+    if (const UpdateConfigData *config = message.updateConfigData())
+        return config->terminalId;
+    return {};
+}
+
 } // namespace
 
 ServiceRabbit::ServiceRabbit()
@@ -449,6 +460,111 @@ void ServiceRabbit::onMessage(const AmqpMessage &message)
     m_currentMessageReceivedSteadyNs = 0;
 }
 
+// ---- the filters, in the order onMessage applies them ----
+
+RabbitFilterVerdict ServiceRabbit::filterAddressee(const RabbitMessage &message,
+                                                   const QString &localTerminalId)
+{
+    const QString messageTerminalId = addresseeTerminalIdOf(message);
+    QString messageComponentKey;
+    if (const CreateTaskData *task = message.createTaskData())
+        messageComponentKey = task->componentKey;
+    else if (const UpdateConfigData *config = message.updateConfigData())
+        messageComponentKey = config->key;
+    if (messageTerminalId == localTerminalId && messageComponentKey == kComponentKey)
+        return {};
+    return RabbitFilterVerdict::refuse(
+        kReasonAddressee, RabbitFilterVerdict::Level::Trace,
+        QStringLiteral("Игнор сообщения: не совпали terminalId или componentKey "
+                       "messageTerminalId[")
+            + messageTerminalId + QStringLiteral("] expectedTerminalId[") + localTerminalId
+            + QStringLiteral("] messageComponentKey[") + messageComponentKey
+            + QStringLiteral("] expectedComponentKey[") + kComponentKey + QLatin1Char(']'));
+}
+
+RabbitFilterVerdict ServiceRabbit::filterMethod(const RabbitMessage &message)
+{
+    if (message.createTaskData() && message.isGsUpdateContext())
+        return {};
+    return RabbitFilterVerdict::refuse(
+        kReasonMethod, RabbitFilterVerdict::Level::Trace,
+        QStringLiteral("Игнор rabbit-сообщения с неподдерживаемым методом method[") + message.method
+            + QLatin1Char(']'));
+}
+
+RabbitFilterVerdict
+ServiceRabbit::filterOriginatingTerminal(const RabbitMessage &message,
+                                         const std::optional<QString> &pluginTerminalId)
+{
+    const AppContext &context = message.createTaskData()->payload;
+    if (pluginTerminalId && context.terminalId && *pluginTerminalId == *context.terminalId)
+        return {};
+    return RabbitFilterVerdict::refuse(
+        kReasonPayloadTerminal, RabbitFilterVerdict::Level::Info,
+        QStringLiteral("Игнор сообщения от другого терминала. messageTerminalId[")
+            + addresseeTerminalIdOf(message) + QStringLiteral("] contextTerminalId[")
+            + orNull(context.terminalId) + QStringLiteral("] payloadTerminalId[")
+            + orNull(pluginTerminalId) + QLatin1Char(']'));
+}
+
+RabbitFilterVerdict ServiceRabbit::filterAge(const CreateTaskData &task)
+{
+    using Level = RabbitFilterVerdict::Level;
+    RabbitFilterVerdict verdict;
+    // Judged against the terminal's clock when this screen's runs steadily behind it.
+    const IsoDateTime now = IsoDateTime::fromMicros(UtilsClock::nowMicros());
+    std::optional<IsoDateTime> prev = m_prevCreatedAt;
+    const std::optional<IsoDateTime> &created = task.createdAt;
+    if (created)
+        noteClockOffset(created->microsSinceEpoch() - now.microsSinceEpoch());
+    const qint64 futureLimit
+        = now.microsSinceEpoch() + m_clockSkewMicros + kFutureLimitSeconds * kMicrosPerSecond;
+    if (prev && prev->microsSinceEpoch() > futureLimit) {
+        verdict.note(Level::Error,
+                     QStringLiteral("Сброс некорректного prevCreatedAt из будущего prevCreatedAt[")
+                         + prev->toString() + QStringLiteral("] now[") + now.toString()
+                         + QLatin1Char(']'));
+        m_prevCreatedAt.reset();
+        prev.reset();
+    }
+    if (created && created->microsSinceEpoch() > futureLimit) {
+        verdict.note(Level::Error,
+                     QStringLiteral("Игнор сообщения с подозрительным createdAt из будущего "
+                                    "newCreatedAt[")
+                         + created->toString() + QStringLiteral("] now[") + now.toString()
+                         + QLatin1Char(']'));
+        verdict.refusal = kReasonFuture;
+        return verdict;
+    }
+    if (prev && created && *created < *prev) {
+        const qint64 deltaMicros = prev->microsSinceEpoch() - created->microsSinceEpoch();
+        const QString deltaMs = QString::number(deltaMicros / 1000);
+        if (deltaMicros > kOutOfOrderToleranceSeconds * kMicrosPerSecond) {
+            verdict.note(Level::Info,
+                         QStringLiteral("Игнор старого сообщения. prevCreatedAt[")
+                             + prev->toString() + QStringLiteral("] newCreatedAt[")
+                             + created->toString() + QStringLiteral("] deltaMs[") + deltaMs
+                             + QLatin1Char(']'));
+            verdict.refusal = kReasonStale;
+            return verdict;
+        }
+        verdict.note(Level::Info,
+                     QStringLiteral("Принимаем слегка несортированное сообщение prevCreatedAt[")
+                         + prev->toString() + QStringLiteral("] newCreatedAt[")
+                         + created->toString() + QStringLiteral("] deltaMs[") + deltaMs
+                         + QLatin1Char(']'));
+    }
+    if (!created) {
+        verdict.note(Level::Info,
+                     QStringLiteral("Применяем контекст без createdAt prevCreatedAt[")
+                         + textOrNull(prev) + QStringLiteral("] contextTerminalId[")
+                         + orNull(task.payload.terminalId) + QLatin1Char(']'));
+    }
+    return verdict;
+}
+
+// ---- one message ----
+
 void ServiceRabbit::onMessage(const QByteArray &body)
 {
     if (body.size() > kMaxBodyBytes) {
@@ -463,105 +579,48 @@ void ServiceRabbit::onMessage(const QByteArray &body)
     const QString bodyText = LogMask::maskedBody(body);
     logD(QStringLiteral("Received ") + bodyText);
     health().markRabbitMessageReceived();
+    // Logs a filter's lines as this handler's own; a refusal is counted and ends the handling.
+    const auto refuses = [this](const RabbitFilterVerdict &verdict) {
+        for (const RabbitFilterVerdict::Line &line : verdict.lines) {
+            switch (line.level) {
+            case RabbitFilterVerdict::Level::Trace:
+                logT(line.text);
+                break;
+            case RabbitFilterVerdict::Level::Info:
+                logI(line.text);
+                break;
+            case RabbitFilterVerdict::Level::Error:
+                logE(line.text);
+                break;
+            }
+        }
+        if (verdict.refusal)
+            ignore(*verdict.refusal);
+        return verdict.refused();
+    };
     try {
         const RabbitMessage message = RabbitMessage::fromJsonBytes(body);
-
-        // Addressee.
-        QString messageTerminalId;
-        QString messageComponentKey;
-        if (const CreateTaskData *task = message.createTaskData()) {
-            messageTerminalId = task->terminalId;
-            messageComponentKey = task->componentKey;
-        } else if (const UpdateConfigData *config = message.updateConfigData()) {
-            messageTerminalId = config->terminalId;
-            messageComponentKey = config->key;
-        }
-        const QString &localTerminalId = m_session.terminalId;
-        if (messageTerminalId != localTerminalId || messageComponentKey != kComponentKey) {
-            logT(QStringLiteral("Игнор сообщения: не совпали terminalId или componentKey "
-                                "messageTerminalId[")
-                 + messageTerminalId + QStringLiteral("] expectedTerminalId[") + localTerminalId
-                 + QStringLiteral("] messageComponentKey[") + messageComponentKey
-                 + QStringLiteral("] expectedComponentKey[") + kComponentKey + QLatin1Char(']'));
-            ignore(kReasonAddressee);
+        if (refuses(filterAddressee(message, m_session.terminalId)))
             return;
-        }
-
-        // Configuration update.
         if (message.method == kMethodUpdateConfig) {
-            if (const UpdateConfigData *config = message.updateConfigData()) {
-                if (m_session.updateConfig)
-                    m_session.updateConfig(config->data);
-            }
+            const UpdateConfigData *config = message.updateConfigData();
+            if (config && m_session.updateConfig)
+                m_session.updateConfig(config->data);
             return;
         }
-
-        // Context update.
-        const CreateTaskData *task = message.createTaskData();
-        if (!task || !message.isGsUpdateContext()) {
-            logT(QStringLiteral("Игнор rabbit-сообщения с неподдерживаемым методом method[")
-                 + message.method + QLatin1Char(']'));
-            ignore(kReasonMethod);
+        if (refuses(filterMethod(message)))
             return;
-        }
-        const AppContext &context = task->payload;
-
-        // Originating terminal.
         std::optional<QString> pluginTerminalId;
         if (const std::optional<RootPayload> &payload = di<ServicePayloads>().data())
             pluginTerminalId = payload->payload.connection.terminalId;
-        if (!pluginTerminalId || !context.terminalId || *pluginTerminalId != *context.terminalId) {
-            logI(QStringLiteral("Игнор сообщения от другого терминала. messageTerminalId[")
-                 + messageTerminalId + QStringLiteral("] contextTerminalId[")
-                 + orNull(context.terminalId) + QStringLiteral("] payloadTerminalId[")
-                 + orNull(pluginTerminalId) + QLatin1Char(']'));
-            ignore(kReasonPayloadTerminal);
+        if (refuses(filterOriginatingTerminal(message, pluginTerminalId)))
             return;
-        }
-
-        // Age, judged against the terminal's clock when this screen's runs steadily behind it.
-        const IsoDateTime now = IsoDateTime::fromMicros(UtilsClock::nowMicros());
-        std::optional<IsoDateTime> prev = m_prevCreatedAt;
-        const std::optional<IsoDateTime> &created = task->createdAt;
-        if (created)
-            noteClockOffset(created->microsSinceEpoch() - now.microsSinceEpoch());
-        const qint64 futureLimit
-            = now.microsSinceEpoch() + m_clockSkewMicros + kFutureLimitSeconds * kMicrosPerSecond;
-        if (prev && prev->microsSinceEpoch() > futureLimit) {
-            logE(QStringLiteral("Сброс некорректного prevCreatedAt из будущего prevCreatedAt[")
-                 + prev->toString() + QStringLiteral("] now[") + now.toString() + QLatin1Char(']'));
-            m_prevCreatedAt.reset();
-            prev.reset();
-        }
-        if (created && created->microsSinceEpoch() > futureLimit) {
-            logE(QStringLiteral("Игнор сообщения с подозрительным createdAt из будущего "
-                                "newCreatedAt[")
-                 + created->toString() + QStringLiteral("] now[") + now.toString()
-                 + QLatin1Char(']'));
-            ignore(kReasonFuture);
+        const CreateTaskData &task = *message.createTaskData();
+        if (refuses(filterAge(task)))
             return;
-        }
-        if (prev && created && *created < *prev) {
-            const qint64 deltaMicros = prev->microsSinceEpoch() - created->microsSinceEpoch();
-            const QString deltaMs = QString::number(deltaMicros / 1000);
-            if (deltaMicros > kOutOfOrderToleranceSeconds * kMicrosPerSecond) {
-                logI(QStringLiteral("Игнор старого сообщения. prevCreatedAt[") + prev->toString()
-                     + QStringLiteral("] newCreatedAt[") + created->toString()
-                     + QStringLiteral("] deltaMs[") + deltaMs + QLatin1Char(']'));
-                ignore(kReasonStale);
-                return;
-            }
-            logI(QStringLiteral("Принимаем слегка несортированное сообщение prevCreatedAt[")
-                 + prev->toString() + QStringLiteral("] newCreatedAt[") + created->toString()
-                 + QStringLiteral("] deltaMs[") + deltaMs + QLatin1Char(']'));
-        }
-        if (!created) {
-            logI(QStringLiteral("Применяем контекст без createdAt prevCreatedAt[")
-                 + textOrNull(prev) + QStringLiteral("] contextTerminalId[")
-                 + orNull(context.terminalId) + QLatin1Char(']'));
-        }
 
-        // Apply.
+        const AppContext &context = task.payload;
+        const std::optional<IsoDateTime> &created = task.createdAt;
         m_prevCreatedAt = created;
         logI(QStringLiteral("Применяем app context createdAt[") + textOrNull(created)
              + QStringLiteral("] currentIikoScreen[") + orNull(context.currentIikoScreen)

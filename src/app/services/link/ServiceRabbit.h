@@ -5,6 +5,7 @@
 #include "AmqpMessage.h"
 #include "AmqpServiceTimings.h"
 #include "IsoDateTime.h"
+#include "RabbitFilterVerdict.h"
 #include "RabbitMQConfig.h"
 #include "RestFuture.h"
 #include "ServiceRabbitSession.h"
@@ -21,6 +22,8 @@
 class AmqpChannel;
 class AmqpConsumer;
 class AmqpService;
+class CreateTaskData;
+class RabbitMessage;
 
 // Turns the broker connection into order-context updates: connects with the access data of
 // the connect reply, declares this guest screen's exchange, binds a private queue, consumes,
@@ -83,8 +86,26 @@ public:
     RestFuture<bool> onConnected();
     void onDisconnected();
     void onError(const AmqpError &error);
+    // One body: logged, counted, read, then through the filters below in their order; an
+    // "update_config" that passes the addressee goes to the session, a context that passes
+    // them all replaces the current one.
     void onMessage(const QByteArray &body);
     void onMessage(const AmqpMessage &message);
+
+    // The filters, each saying why it refuses a message (the reason counted in health) and
+    // what to log. Addressee: the local terminal id and this program's component key.
+    static RabbitFilterVerdict filterAddressee(const RabbitMessage &message,
+                                               const QString &localTerminalId);
+    // Method: a "create_task" carrying "gs_update_context".
+    static RabbitFilterVerdict filterMethod(const RabbitMessage &message);
+    // Originating terminal: the context's terminal is the plug-in's (none held: refused).
+    // Only for a message that passed filterMethod.
+    static RabbitFilterVerdict
+    filterOriginatingTerminal(const RabbitMessage &message,
+                              const std::optional<QString> &pluginTerminalId);
+    // Age against the previous applied context and now (300 s ahead at most, 10 s out of
+    // order); resets a previous time from the future and follows the terminal's clock skew.
+    RabbitFilterVerdict filterAge(const CreateTaskData &task);
 
     // Drops the connection and the manager's callbacks; the registry's disposal.
     void dispose();
