@@ -15,6 +15,7 @@
 #include "ServiceAppContext.h"
 #include "ServiceAssets.h"
 #include "ServiceConnectionHealth.h"
+#include "ServiceConnectionSequence.h"
 #include "ServiceDevice.h"
 #include "ServiceDishImages.h"
 #include "ServiceDisplayScale.h"
@@ -146,6 +147,9 @@ void setupDI()
     r.registerLazySingleton<ServiceDevice>([] { return std::make_unique<ServiceDevice>(); });
     r.registerLazySingleton<ServiceRabbit>([] { return std::make_unique<ServiceRabbit>(); },
                                            [](ServiceRabbit &s) { s.dispose(); });
+    r.registerLazySingleton<ServiceConnectionSequence>(
+        [] { return std::make_unique<ServiceConnectionSequence>(); },
+        [](ServiceConnectionSequence &s) { s.dispose(); });
     r.registerLazySingleton<ServiceDisplayScale>(
         [] { return std::make_unique<ServiceDisplayScale>(); });
     r.registerLazySingleton<ToolsMapperDecimal>(

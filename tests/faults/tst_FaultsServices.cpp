@@ -29,6 +29,7 @@
 #include "ServiceAppContext.h"
 #include "ServiceAuth.h"
 #include "ServiceConnectionHealth.h"
+#include "ServiceConnectionSequence.h"
 #include "ServiceDevice.h"
 #include "ServiceLogSender.h"
 #include "ServicePayloads.h"
@@ -268,7 +269,7 @@ private:
 
 void TestFaultsServices::cleanup()
 {
-    HomeViewModel::setStepsOverride({});
+    HomeViewModel::setDialogsOverride({});
     m_env.reset();
     m_late.reset();
     m_server.reset();
@@ -317,23 +318,27 @@ void TestFaultsServices::terminalsDownAtStart()
 
     int alertsShown = 0;
     int alertsClosed = 0;
-    HomeViewModel::setStepsOverride([&alertsShown, &alertsClosed] {
-        HomeViewModel::Steps steps = HomeViewModel::defaultSteps();
-        steps.showRetryAlert = [&alertsShown](const QString &, const QString &, const QString &,
-                                              std::function<void()>) {
+    HomeViewModel::setDialogsOverride([&alertsShown, &alertsClosed] {
+        HomeViewModel::Dialogs dialogs = HomeViewModel::defaultDialogs();
+        dialogs.showRetryAlert = [&alertsShown](const QString &, const QString &, const QString &,
+                                                std::function<void()>) {
             ++alertsShown;
         };
-        steps.closeRetryAlert = [&alertsClosed] {
+        dialogs.closeRetryAlert = [&alertsClosed] {
             ++alertsClosed;
         };
-        return steps;
+        return dialogs;
     });
+    Registry::instance().registerLazySingleton<ServiceConnectionSequence>(
+        [] { return std::make_unique<ServiceConnectionSequence>(); },
+        [](ServiceConnectionSequence &s) { s.dispose(); });
+    ServiceConnectionSequence &sequence = di<ServiceConnectionSequence>();
     HomeViewModel home;
-    home.setRetryDelays(200, 800);
+    sequence.setRetryDelays(200, 800);
     home.checkConfig(); // as the first frame does
     // Three failures: 200, 400, then 800 ms waits, nobody tapping.
-    QTRY_COMPARE_WITH_TIMEOUT(home.retryIntervalMs(), 800, 15000);
-    QVERIFY(home.isRetryAlertShown());
+    QTRY_COMPARE_WITH_TIMEOUT(sequence.retryIntervalMs(), 800, 15000);
+    QVERIFY(sequence.isRetryAlertShown());
     const int failedConnects
         = ServicesEnvironment::count(QStringLiteral("Повтор подключения через"));
 
@@ -351,7 +356,7 @@ void TestFaultsServices::terminalsDownAtStart()
     clock.start();
     const bool recovered = QTest::qWaitFor(
         [&] {
-            return !home.isRetryAlertShown() && !home.isRetryPending()
+            return !sequence.isRetryAlertShown() && !sequence.isRetryPending()
                 && LinkTestEnvironment::currentMarker() == marker;
         },
         20000);
