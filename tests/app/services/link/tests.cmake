@@ -16,6 +16,7 @@ if(TARGET gs_app_services)
     set(GS_LINK_AMQP_DIR ${CMAKE_CURRENT_LIST_DIR}/../amqp)
     gs_add_test(tst_ServiceRabbitBroker
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ServiceRabbitBroker.cpp ${GS_LINK_TEST_SUPPORT}
+            ${CMAKE_CURRENT_LIST_DIR}/../../../testlib/BrokerLinkFixture.h
             ${GS_LINK_AMQP_DIR}/AmqpRawConnection.cpp ${GS_LINK_AMQP_DIR}/AmqpRawConnection.h
             ${GS_LINK_AMQP_DIR}/AmqpTestBroker.cpp ${GS_LINK_AMQP_DIR}/AmqpTestBroker.h
             ${GS_LINK_AMQP_DIR}/AmqpTestProxy.cpp ${GS_LINK_AMQP_DIR}/AmqpTestProxy.h
