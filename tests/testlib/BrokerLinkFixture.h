@@ -41,28 +41,10 @@ public:
     };
 
     // An empty text when the broker answers; else why not, for QSKIP or QFAIL.
-    static QString unreachable()
-    {
-        AmqpRawConnection probe;
-        if (probe.open(AmqpTestBroker::host(), AmqpTestBroker::port()))
-            return {};
-        return QStringLiteral("no broker at %1:%2: %3")
-            .arg(AmqpTestBroker::host())
-            .arg(AmqpTestBroker::port())
-            .arg(probe.lastError());
-    }
+    static QString unreachable() { return AmqpTestBroker::unreachable(); }
 
     // The access a connect reply would carry for the test broker.
-    static RabbitMQConfig brokerConfig()
-    {
-        RabbitMQConfig config;
-        config.user = QStringLiteral("guest");
-        config.password = QStringLiteral("guest");
-        config.vhost = QStringLiteral("/");
-        config.host = AmqpTestBroker::host();
-        config.port = QString::number(AmqpTestBroker::port());
-        return config;
-    }
+    static RabbitMQConfig brokerConfig() { return AmqpTestBroker::rabbitConfig(); }
 
     BrokerLinkFixture()
         : BrokerLinkFixture(Options())

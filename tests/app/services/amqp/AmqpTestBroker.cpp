@@ -39,6 +39,17 @@ AmqpConnectionSettings AmqpTestBroker::settings(const QString &connectionName)
     return settings;
 }
 
+RabbitMQConfig AmqpTestBroker::rabbitConfig()
+{
+    RabbitMQConfig config;
+    config.user = QStringLiteral("guest");
+    config.password = QStringLiteral("guest");
+    config.vhost = QStringLiteral("/");
+    config.host = host();
+    config.port = QString::number(port());
+    return config;
+}
+
 int AmqpTestBroker::deadPort()
 {
     QTcpServer server;

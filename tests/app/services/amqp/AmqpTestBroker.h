@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AmqpConnectionSettings.h"
+#include "RabbitMQConfig.h"
 
 #include <QJsonArray>
 #include <QString>
@@ -17,6 +18,8 @@ public:
     static int port();
     // guest/guest on the test broker, with short waits so that failures come quickly.
     static AmqpConnectionSettings settings(const QString &connectionName);
+    // The access a connect reply would carry for the test broker (guest/guest, vhost "/").
+    static RabbitMQConfig rabbitConfig();
     // A port on 127.0.0.1 where nothing listens.
     static int deadPort();
     static QString uniqueName(const QString &prefix);

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "AppSupport.h"
 #include "ConnectResponse.h"
+#include "LinkServices.h"
 #include "LogOutput.h"
 #include "LoggerSetup.h"
 #include "Registry.h"
@@ -63,21 +64,7 @@ public:
         r.registerLazySingleton<AppSettings>([ini] { return std::make_unique<AppSettings>(ini); });
         setupSupportDI({ capture });
         AppSupport::init();
-        const QString secrets = secretFolder();
-        r.registerLazySingleton<SecretStore>(
-            [secrets] { return std::make_unique<SecretStore>(nullptr, secrets); });
-        r.registerLazySingleton<ServiceConnectionHealth>(
-            [] { return std::make_unique<ServiceConnectionHealth>(); });
-        r.registerLazySingleton<ServiceAppContext>(
-            [] { return std::make_unique<ServiceAppContext>(); });
-        r.registerLazySingleton<ServicePayloads>(
-            [] { return std::make_unique<ServicePayloads>(); });
-        r.registerLazySingleton<ServiceDevice>([] { return std::make_unique<ServiceDevice>(); });
-        r.registerLazySingleton<ServiceTerminals>(
-            [] { return std::make_unique<ServiceTerminals>(); },
-            [](ServiceTerminals &s) { s.dispose(); });
-        r.registerLazySingleton<ServiceRabbit>([] { return std::make_unique<ServiceRabbit>(); },
-                                               [](ServiceRabbit &s) { s.dispose(); });
+        LinkServices::registerAll(secretFolder());
         r.registerLazySingleton<TerminalsRestClient>(
             [terminalsUrl] { return std::make_unique<TerminalsRestClient>(terminalsUrl); });
         setNow(localMicros(12, 0, 0));
