@@ -40,6 +40,24 @@ ServiceConnectionHealth &health()
     return di<ServiceConnectionHealth>();
 }
 
+// Logs a filter's lines under the caller that `fn` names (the message handler).
+void logVerdictLines(const char *fn, const RabbitFilterVerdict &verdict)
+{
+    for (const RabbitFilterVerdict::Line &line : verdict.lines) {
+        switch (line.level) {
+        case RabbitFilterVerdict::Level::Trace:
+            ::Log::trace(fn, line.text);
+            break;
+        case RabbitFilterVerdict::Level::Info:
+            ::Log::info(fn, line.text);
+            break;
+        case RabbitFilterVerdict::Level::Error:
+            ::Log::error(fn, line.text);
+            break;
+        }
+    }
+}
+
 // The local terminal id a message is addressed to: its task's or configuration update's,
 // "" for anything else.
 QString addresseeTerminalIdOf(const RabbitMessage &message)
@@ -581,19 +599,7 @@ void ServiceRabbit::onMessage(const QByteArray &body)
     health().markRabbitMessageReceived();
     // Logs a filter's lines as this handler's own; a refusal is counted and ends the handling.
     const auto refuses = [this](const RabbitFilterVerdict &verdict) {
-        for (const RabbitFilterVerdict::Line &line : verdict.lines) {
-            switch (line.level) {
-            case RabbitFilterVerdict::Level::Trace:
-                logT(line.text);
-                break;
-            case RabbitFilterVerdict::Level::Info:
-                logI(line.text);
-                break;
-            case RabbitFilterVerdict::Level::Error:
-                logE(line.text);
-                break;
-            }
-        }
+        logVerdictLines(Q_FUNC_INFO, verdict);
         if (verdict.refusal)
             ignore(*verdict.refusal);
         return verdict.refused();
