@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppContext.h"
-#include "RestFuture.h"
 
 #include <QColor>
 #include <QObject>
@@ -11,7 +10,6 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-#include <exception>
 #include <functional>
 #include <memory>
 
