@@ -32,7 +32,7 @@ int PromoNameLayout::maxLinesForVariant()
 PromoNameLayout::Style PromoNameLayout::styleFor(const Promotion &promotion)
 {
     Style result;
-    const bool dark = PromoLook::dark();
+    const bool dark = PromoLook::darkTheme();
     const double scale = PromoLook::fontScale();
     switch (PromoLook::variant()) {
     case PromoLook::Basic:

@@ -78,7 +78,7 @@ void WidgetPromoModel::setSingle(bool single)
 void WidgetPromoModel::rebuild()
 {
     const PromoLook::Variant variant = PromoLook::variant();
-    const bool dark = PromoLook::dark();
+    const bool dark = PromoLook::darkTheme();
     m_variant = int(variant);
     const double scale = PromoLook::fontScale();
     TextStyle tagStyle = PromoLook::style(variant == PromoLook::Modern ? QStringLiteral("small_2")

@@ -624,10 +624,10 @@ private slots:
     {
         QFETCH(QColor, text);
         QFETCH(QColor, background);
-        const QColor shown = OrderLook::readableOn(text, background);
-        QVERIFY2(contrastRatio(shown, background) >= OrderLook::kMinContrast,
+        const QColor shown = DesignLook::readableOn(text, background);
+        QVERIFY2(contrastRatio(shown, background) >= DesignLook::kMinContrast,
                  qPrintable(shown.name() + " on " + background.name()));
-        if (contrastRatio(text, background) >= OrderLook::kMinContrast) {
+        if (contrastRatio(text, background) >= DesignLook::kMinContrast) {
             QCOMPARE(shown, text);
             return;
         }
@@ -636,7 +636,7 @@ private slots:
         // Just far enough: one step back towards the design's colour would not read.
         const QColor nearer((shown.red() + text.red()) / 2, (shown.green() + text.green()) / 2,
                             (shown.blue() + text.blue()) / 2);
-        QVERIFY(contrastRatio(nearer, background) < OrderLook::kMinContrast);
+        QVERIFY(contrastRatio(nearer, background) < DesignLook::kMinContrast);
     }
 
     void onlyAbsurdTextsAreCut_data()
