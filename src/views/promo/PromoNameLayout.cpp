@@ -63,6 +63,15 @@ PromoNameLayout::Style PromoNameLayout::styleFor(const Promotion &promotion)
     return result;
 }
 
+QList<TextSpan> PromoNameLayout::spansFor(const QList<TextItem> &items, const Style &style)
+{
+    QList<TextSpan> spans = ToolsRichText::buildSpans(items, style.style, PromoLook::upperCase());
+    const QColor backdrop = PromoLook::textBackdrop();
+    for (TextSpan &span : spans)
+        span.color = PromoLook::readableOn(span.color, backdrop);
+    return spans;
+}
+
 QString PromoNameLayout::colorKeyFor(TextItemType kind, int variant)
 {
     const QString key = TextItemTypes::colorKey(kind);

@@ -35,8 +35,12 @@ QList<WidgetPromoModel::Tag> WidgetPromoModel::tagsFor(const QStringList &tags)
             tag.fill = QColor(Qt::transparent);
             tag.border
                 = PromoLook::color(first ? QStringLiteral("general") : QStringLiteral("secondary"));
-            tag.textColor = first ? PromoLook::color(QStringLiteral("general"))
-                                  : label.value_or(PromoLook::color(QStringLiteral("secondary")));
+            // No fill: the text stands on the shade (the first tag's "general" is a dark red
+            // in the dark theme).
+            tag.textColor = PromoLook::readableOn(
+                first ? PromoLook::color(QStringLiteral("general"))
+                      : label.value_or(PromoLook::color(QStringLiteral("secondary"))),
+                PromoLook::textBackdrop());
             if (PromoLook::upperCase())
                 tag.text = tag.text.toUpper();
             break;
