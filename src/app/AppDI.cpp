@@ -103,8 +103,11 @@ void setupDI()
     r.registerLazySingleton<Translate>([] {
         return std::make_unique<Translate>(AppAssetsPath::filePath(TranslatorService::kAssetFile));
     });
-    r.registerLazySingleton<ServicePlumeBuildConfig>(
-        [] { return std::make_unique<ServicePlumeBuildConfig>(); });
+    r.registerLazySingleton<ServicePlumeBuildConfig>([] {
+        auto buildConfig = std::make_unique<ServicePlumeBuildConfig>();
+        buildConfig->setFontsDownloader(&FontsLoader::downloadStep);
+        return buildConfig;
+    });
     r.registerLazySingleton<ServicePlumeDesign>([] {
         auto design = std::make_unique<ServicePlumeDesign>();
         // Text sizes follow the display's font factor.
