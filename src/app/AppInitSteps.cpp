@@ -24,7 +24,7 @@
 #include <QTimer>
 #include <memory>
 
-std::vector<AppInitSteps::Step> AppInitSteps::steps()
+std::vector<AppInitSteps::Step> AppInitSteps::steps(bool echoLogToConsole)
 {
     // Numbers follow the full start-up order; steps whose services do not exist in this
     // build are absent and join here, in their place, when the service does.
@@ -35,8 +35,8 @@ std::vector<AppInitSteps::Step> AppInitSteps::steps()
               done();
           } },
         { 3, QStringLiteral("registrations"),
-          [](Done done) {
-              setupDI();
+          [echoLogToConsole](Done done) {
+              setupDI(echoLogToConsole);
               done();
           } },
         { 4, QStringLiteral("toolkit error hook"),
