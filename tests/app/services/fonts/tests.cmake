@@ -1,2 +1,2 @@
 gs_add_test(tst_FontsLoader SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_FontsLoader.cpp
-    LIBS gs_app_plume gs_fakes)
+    LIBS gs_app_services gs_fakes)
