@@ -9,6 +9,7 @@
 #include "ServicePayloads.h"
 #include "ServiceRabbit.h"
 #include "ServiceTerminals.h"
+#include "TestFixtures.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -17,7 +18,8 @@
 // The terminal link's services as the tests and the benchmarks register them (no test
 // framework needed): protected storage in a folder of the caller's, the health monitor, the
 // context store, the payload holder, the device name, the terminal session and the listener,
-// each with the disposal the program gives it. The caller has set up the support library.
+// each with the disposal the program gives it, and the plug-in payload. The caller has set up
+// the support library; a program that uses the payload links gs_testlib (the fixtures).
 namespace LinkServices {
 
 inline void registerAll(const QString &secretFolder)
@@ -37,32 +39,15 @@ inline void registerAll(const QString &secretFolder)
                                            [](ServiceRabbit &s) { s.dispose(); });
 }
 
-// The plug-in payload that names this POS terminal and plug-in component.
+// The plug-in payload (the shared fixture) naming this POS terminal and plug-in component.
 inline RootPayload pluginPayload(const QString &posTerminalId, const QString &component)
 {
-    const auto named = [](const QString &id, const QString &name) {
-        return QJsonObject { { QStringLiteral("id"), id }, { QStringLiteral("name"), name } };
-    };
-    return RootPayload::fromJson(QJsonObject {
-        { QStringLiteral("seconds_left"), 0 },
-        { QStringLiteral("payload"),
-          QJsonObject {
-              { QStringLiteral("connection"),
-                QJsonObject { { QStringLiteral("terminal_id"), posTerminalId },
-                              { QStringLiteral("component_name"), component } } },
-              { QStringLiteral("terminal_info"),
-                QJsonObject {
-                    { QStringLiteral("terminal"),
-                      named(QStringLiteral("t-1"), QStringLiteral("Касса 1")) },
-                    { QStringLiteral("terminal_group"),
-                      named(QStringLiteral("g-1"), QStringLiteral("Зал")) },
-                    { QStringLiteral("restaurant"),
-                      QJsonObject {
-                          { QStringLiteral("name"), QStringLiteral("Ресторан") },
-                          { QStringLiteral("company_name"), QStringLiteral("ООО Ресторан") },
-                          { QStringLiteral("address"),
-                            QStringLiteral("ул. Ленина, 1") } } } } } } },
-    });
+    QJsonObject payload = TestFixtures::payloadData(posTerminalId);
+    QJsonObject connection = payload.value(QStringLiteral("connection")).toObject();
+    connection.insert(QStringLiteral("component_name"), component);
+    payload.insert(QStringLiteral("connection"), connection);
+    return RootPayload::fromJson(QJsonObject { { QStringLiteral("seconds_left"), 0 },
+                                               { QStringLiteral("payload"), payload } });
 }
 
 } // namespace LinkServices

@@ -112,7 +112,7 @@ public:
 signals:
     void rebuilt();
     void serviceButtonsChanged();
-    // The connection dialog was asked for.
+    // The connection dialog was asked for (the dialogs' openConnectDialog opens it).
     void connectDialogRequested(bool isCancelable);
 
 private:
@@ -130,9 +130,6 @@ private:
     QPointer<QQuickItem> m_item;
     QMetaObject::Connection m_firstFrame;
     bool m_started = false;
-    std::shared_ptr<EventBusSubscriber> m_designSubscription;
     std::shared_ptr<EventBusSubscriber> m_contextSubscription;
     int m_scaleListener = 0;
-    QMetaObject::Connection m_designConnection;
-    bool m_designRebuildPending = false;
 };
