@@ -13,6 +13,13 @@
 #include <utility>
 
 namespace {
+// The sequence ran inside the home screen's view-model before it moved here; its lines keep the
+// callers that the log queries know ("[HomeViewModel.fail]", "[HomeViewModel.scheduleRetry]",
+// "[HomeViewModel.succeeded]").
+constexpr const char *kCallerFail = "void HomeViewModel::fail()";
+constexpr const char *kCallerRetry = "void HomeViewModel::scheduleRetry()";
+constexpr const char *kCallerSucceeded = "void HomeViewModel::succeeded()";
+
 template<class T> bool isRegistered()
 {
     return Registry::instance().isRegistered<T>();
@@ -159,7 +166,7 @@ void ServiceConnectionSequence::fail(QPointer<ServiceConnectionSequence> self,
                                      const QString &message, std::exception_ptr error)
 {
     const RequestFailure failure = RequestFailure::fromException(error);
-    logE(message, failure.text());
+    ::Log::error(kCallerFail, message, failure.text());
     if (ErrorReporter *reporter = ErrorReporter::current())
         reporter->captureException(failure.typeName(), failure.text());
     if (!self || !self->m_screen)
@@ -176,7 +183,7 @@ void ServiceConnectionSequence::scheduleRetry()
 {
     const int delay = m_retryNextMs;
     m_retryNextMs = qMin(m_retryMaxMs, delay * 2);
-    logI(QStringLiteral("Повтор подключения через [%1] мс").arg(delay));
+    ::Log::info(kCallerRetry, QStringLiteral("Повтор подключения через [%1] мс").arg(delay));
     m_retryTimer.start(delay);
 }
 
@@ -187,6 +194,7 @@ void ServiceConnectionSequence::succeeded()
     if (!m_retryAlertShown)
         return;
     m_retryAlertShown = false;
-    logI(QStringLiteral("Подключение восстановлено, окно повтора закрыто"));
+    ::Log::info(kCallerSucceeded,
+                QStringLiteral("Подключение восстановлено, окно повтора закрыто"));
     emit retryAlertCloseNeeded();
 }

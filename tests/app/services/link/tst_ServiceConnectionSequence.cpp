@@ -163,7 +163,9 @@ private slots:
         QVERIFY(m_sequence->isRetryPending());
         QCOMPARE(m_sequence->retryIntervalMs(), 5000);
         QVERIFY(m_sequence->isRetryAlertShown());
-        QVERIFY(m_env->hasLine(QStringLiteral("Повтор подключения через [5000] мс")));
+        QVERIFY(m_env->messages(LogLevel::Info)
+                    .contains(QStringLiteral("[HomeViewModel.scheduleRetry] Повтор подключения "
+                                             "через [5000] мс")));
 
         // Shortened, the waits double up to the ceiling while the one alert stays up.
         m_sequence->setRetryDelays(1000, 2500);
@@ -182,7 +184,9 @@ private slots:
         m_script.calls.clear();
         QTRY_COMPARE_WITH_TIMEOUT(m_script.calls, (QStringList { "connect", "subscribe" }), 5000);
         QTRY_COMPARE(closes.count(), 1);
-        QVERIFY(m_env->hasLine(QStringLiteral("Подключение восстановлено, окно повтора закрыто")));
+        QVERIFY(m_env->messages(LogLevel::Info)
+                    .contains(QStringLiteral("[HomeViewModel.succeeded] Подключение "
+                                             "восстановлено, окно повтора закрыто")));
         QVERIFY(!m_sequence->isRetryAlertShown());
         QVERIFY(!m_sequence->isRetryPending());
         QCOMPARE(alerts.count(), 1);
@@ -266,13 +270,13 @@ private:
         Registry::instance().registerSingleton<ErrorReporter>(std::move(reporter));
         return recorded;
     }
-    // An error line with this message and the error's text.
+    // An error line with this message and the error's text, under the caller the line had
+    // before the sequence left the home screen's view-model.
     bool loggedError(const QString &message, const QString &error) const
     {
         for (const OutputEvent &event : m_env->capture->events) {
             if (event.level == LogLevel::Error
-                && event.origin->message
-                    == QStringLiteral("[ServiceConnectionSequence.fail] ") + message
+                && event.origin->message == QStringLiteral("[HomeViewModel.fail] ") + message
                 && event.origin->error.value_or(QString()).contains(error))
                 return true;
         }
