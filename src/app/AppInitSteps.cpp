@@ -5,6 +5,7 @@
 #include "AppSettings.h"
 #include "AppSupport.h"
 #include "AppTranslates.h"
+#include "AppVersion.h"
 #include "Log.h"
 #include "NetworkImageCache.h"
 #include "Registry.h"
@@ -37,6 +38,10 @@ std::vector<AppInitSteps::Step> AppInitSteps::steps()
         { 3, QStringLiteral("registrations"),
           [](Done done) {
               setupDI();
+              // The first line of every log: what runs, on what, with which settings.
+              const AppSettings &settings = di<AppSettings>();
+              logI(AppVersion::startLine(settings.path()));
+              settings.logReport();
               done();
           } },
         { 4, QStringLiteral("toolkit error hook"),
