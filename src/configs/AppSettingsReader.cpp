@@ -1,5 +1,7 @@
 #include "AppSettingsReader.h"
 
+#include "SentryDsn.h"
+
 #include <QSet>
 #include <QStringDecoder>
 #include <QUrl>
@@ -55,6 +57,10 @@ std::optional<QString> AppSettingsReader::normalized(const Key &key, const QStri
             return std::nullopt;
         return QString::number(number);
     }
+    case Kind::Dsn:
+        if (value.isEmpty() || SentryDsn::parse(value))
+            return value;
+        return std::nullopt;
     case Kind::Boolean: {
         const QString word = value.trimmed().toLower();
         if (word == QLatin1String("true") || word == QLatin1String("yes")
@@ -81,6 +87,8 @@ QString AppSettingsReader::expected(const Key &key)
         return QStringLiteral("a whole number from %1 to %2").arg(key.min).arg(key.max);
     case Kind::Boolean:
         return QStringLiteral("true or false");
+    case Kind::Dsn:
+        return QStringLiteral("a Sentry DSN (scheme://key@host/project) or nothing");
     }
     return {};
 }

@@ -15,7 +15,8 @@
 class AppSettingsReader
 {
 public:
-    enum class Kind { Text, Url, Number, Boolean };
+    // Dsn: a Sentry client key URL, or empty (reporting off).
+    enum class Kind { Text, Url, Number, Boolean, Dsn };
 
     // One key the program knows, "section/name".
     struct Key

@@ -160,6 +160,11 @@ private slots:
         QTest::newRow("optional address left empty")
             << QByteArray("[config]\ndevServerUrl=\n") << "config/devServerUrl"
             << "" << 2 << none;
+        QTest::newRow("a DSN that does not parse")
+            << QByteArray("[sentry]\ndsn=https://sentry.example.com/7\n") << "sentry/dsn"
+            << AppSettings::defaultValue(QStringLiteral("sentry/dsn")) << 0 << QList<int> { 2 };
+        QTest::newRow("an empty DSN: no reports") << QByteArray("[sentry]\ndsn=\n") << "sentry/dsn"
+                                                  << "" << 2 << none;
         QTest::newRow("a key given twice: the later line wins")
             << QByteArray("[loki]\nuser=a\nuser=b\n") << "loki/user"
             << "b" << 3 << QList<int> { 3 };
