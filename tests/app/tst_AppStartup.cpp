@@ -12,6 +12,7 @@
 #include "LimitedConsoleOutput.h"
 #include "Registry.h"
 #include "SentryClient.h"
+#include "ServicePlumeBuildConfig.h"
 #include "ServiceTerminals.h"
 #include "TestHome.h"
 #include "ToolsNavigator.h"
@@ -135,6 +136,8 @@ private slots:
         QCOMPARE(di<Config>().componentKey(), QStringLiteral("guest-screen-app"));
         QCOMPARE(AppSupport::color_flushbar_message(), QColor(0x8F, 0xC0, 0x56));
         QVERIFY(di<ToolsStorage>().isReady());
+        // The build configuration's font step goes to FontsLoader.
+        QVERIFY(di<ServicePlumeBuildConfig>().hasFontsDownloader());
         QVERIFY(messages().contains(QStringLiteral("[App.init] Инициализация завершена")));
     }
 
