@@ -6,8 +6,12 @@
 #include "PlumeDesign.h"
 #include "TestMain.h"
 #include "WidgetAnonymModel.h"
+#include "WidgetCircleImage.h"
 #include "WidgetClientModel.h"
 #include "WidgetProfileImageModel.h"
+#include "WidgetSvgImage.h"
+
+#include <QPainter>
 
 #include <limits>
 #include <tuple>
@@ -331,6 +335,64 @@ private slots:
         QVERIFY2(placeholder.url.toString().endsWith(asset),
                  qPrintable(placeholder.url.toString()));
         QCOMPARE(placeholder.isSvg, asset.endsWith(QLatin1String(".svg")));
+    }
+
+    // The tint recolours every drawn pixel; the figure of an icon survives it only where it is
+    // cut out of the shape. Points are in the icon's own 24 or 96 units.
+    void paidCheckMarkSurvivesTheTint()
+    {
+        const QColor tint(0x43, 0xaf, 0x00);
+        WidgetSvgImage icon;
+        icon.setColor(tint);
+        icon.setAsset(QStringLiteral("assets/icons/promo_done.svg"));
+        QCOMPARE(icon.status(), WidgetSvgImage::Ready);
+        const QImage drawn = icon.render(QSize(96, 96));
+        const auto at = [&](double x, double y) {
+            return drawn.pixelColor(int(x * 4), int(y * 4));
+        };
+        // On the mark's two strokes and at its corner: transparent.
+        QCOMPARE(at(8.5, 14.5).alpha(), 0);
+        QCOMPARE(at(10.5, 16.2).alpha(), 0);
+        QCOMPARE(at(14, 12.5).alpha(), 0);
+        // On the disc around it: the tint.
+        QCOMPARE(at(12, 4), tint);
+        QCOMPARE(at(12, 9), tint);
+        QCOMPARE(at(8, 18), tint);
+        QCOMPARE(at(19, 14), tint);
+        // Outside the disc: nothing.
+        QCOMPARE(at(1, 1).alpha(), 0);
+    }
+
+    void defaultAvatarSurvivesTheTint()
+    {
+        struct Circle : WidgetCircleImage
+        {
+            using WidgetCircleImage::componentComplete;
+        };
+        const QColor tint(0x30, 0x30, 0x30);
+        const QColor background(0xe0, 0xe0, 0xe0);
+        Circle avatar;
+        avatar.setSize(QSizeF(96, 96));
+        avatar.setTint(tint);
+        avatar.setBackground(background);
+        avatar.setSource(WidgetProfileImageModel::placeholderFor(DesignConfig()).url);
+        avatar.componentComplete();
+        QCOMPARE(avatar.status(), WidgetCircleImage::Ready);
+        QImage drawn(96, 96, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            avatar.paint(&painter);
+        }
+        // Head and shoulders show the background through the tinted disc.
+        QCOMPARE(drawn.pixelColor(48, 37), background);
+        QCOMPARE(drawn.pixelColor(48, 25), background);
+        QCOMPARE(drawn.pixelColor(48, 75), background);
+        QCOMPARE(drawn.pixelColor(30, 80), background);
+        QCOMPARE(drawn.pixelColor(48, 10), tint);
+        QCOMPARE(drawn.pixelColor(20, 45), tint);
+        QCOMPARE(drawn.pixelColor(76, 45), tint);
+        QCOMPARE(drawn.pixelColor(48, 56), tint); // the neck between head and shoulders
     }
 
     void profileImageFollowsTheClient()
