@@ -587,6 +587,30 @@ private slots:
         QCOMPARE(image.size(), QSize(1024, 768));
     }
 
+    // The invitation appearing on the home screen: its code is drawn, and no false "cannot
+    // encode" error is logged (and shipped) on the way.
+    void invitationLogsNoError()
+    {
+        Window window(QSize(1024, 768));
+        di<ServiceDisplayScale>().updateFromWindow(QSizeF(1024, 768), 1);
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n"));
+        AppContext anonym = orderContext(1);
+        anonym.order->loyalty.anonymousGreetingText = QStringLiteral("Здравствуйте!");
+        anonym.order->loyalty.anonymousLoyaltyText = QStringLiteral("Копите 5% с заказа");
+        anonym.order->loyalty.anonymousQrData = QStringLiteral("https://example.org/join");
+        di<ServiceAppContext>().setContext(anonym);
+        QTRY_VERIFY(window.find("anonymQr"));
+        QTRY_VERIFY(!window.find("anonymQr")->property("isEmpty").toBool());
+        QVERIFY(window.find("anonymQr")->property("isQr").toBool());
+        // A new text gives a new code, again without an error.
+        anonym.order->loyalty.anonymousQrData = QStringLiteral("https://example.org/join?2");
+        di<ServiceAppContext>().setContext(anonym);
+        QTRY_COMPARE(window.find("anonymQr")->property("data").toString(),
+                     QStringLiteral("https://example.org/join?2"));
+        QVERIFY(!window.find("anonymQr")->property("isEmpty").toBool());
+        QCOMPARE(errorLines(), QStringList());
+    }
+
     void paymentDialogOnScreen()
     {
         AppTranslates::setUpperCaseSource([] { return false; });
