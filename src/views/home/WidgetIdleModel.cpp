@@ -1,10 +1,13 @@
 #include "WidgetIdleModel.h"
 
+#include "EventAppContextChanged.h"
+#include "EventBusSubscriber.h"
 #include "FailedImageFlow.h"
 #include "Log.h"
 #include "PanelLook.h"
 #include "Registry.h"
 #include "ServiceAppContext.h"
+#include "ToolsEventBus.h"
 
 #include <QPointer>
 #include <cmath>
@@ -15,12 +18,20 @@ WidgetIdleModel::WidgetIdleModel(QObject *parent)
     m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &WidgetIdleModel::tick);
     rebuild();
+    if (Registry::instance().isRegistered<ToolsEventBus>())
+        m_contextSubscription = di<ToolsEventBus>().subscribe<EventAppContextChanged>(
+            [this](const EventAppContextChanged &) {
+                if (!m_disposed)
+                    refresh();
+            });
     startAutoScroll();
 }
 
 WidgetIdleModel::~WidgetIdleModel()
 {
     m_timer.stop();
+    if (m_contextSubscription)
+        m_contextSubscription->unsubscribe();
 }
 
 int WidgetIdleModel::indexForPage(double page, int count)
@@ -43,6 +54,15 @@ void WidgetIdleModel::rebuild()
     updateCurrentIndex();
     if (m_images.isEmpty())
         emit picturesGone();
+}
+
+void WidgetIdleModel::refresh()
+{
+    const QStringList images = Registry::instance().isRegistered<ServiceAppContext>()
+        ? di<ServiceAppContext>().getGreetingPromoImages()
+        : QStringList();
+    if (images != m_images)
+        rebuild();
 }
 
 void WidgetIdleModel::updateCurrentIndex()
@@ -77,8 +97,11 @@ void WidgetIdleModel::startAutoScroll()
 
 void WidgetIdleModel::tick()
 {
+    if (m_disposed)
+        return;
+    refresh();
     const int n = count();
-    if (m_disposed || n == 0)
+    if (n == 0)
         return;
     int p = int(std::floor(m_page));
     if (p > n) {
