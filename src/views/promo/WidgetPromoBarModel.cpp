@@ -1,6 +1,7 @@
 #include "WidgetPromoBarModel.h"
 
 #include "EventAppContextChanged.h"
+#include "EventBusSubscriber.h"
 #include "FailedImageFlow.h"
 #include "Log.h"
 #include "OrderLook.h"
@@ -29,12 +30,23 @@ WidgetPromoBarModel::WidgetPromoBarModel(QObject *parent)
     m_timer.setInterval(kIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &WidgetPromoBarModel::tick);
     rebuild();
+    if (Registry::instance().isRegistered<ToolsEventBus>())
+        m_contextSubscription = di<ToolsEventBus>().subscribe<EventAppContextChanged>(
+            [this](const EventAppContextChanged &) {
+                if (m_disposed)
+                    return;
+                const auto [recommendations, promotions] = readLists();
+                if (recommendations != m_recommendations || promotions != m_promotions)
+                    setItems(recommendations, promotions);
+            });
     startAutoScroll();
 }
 
 WidgetPromoBarModel::~WidgetPromoBarModel()
 {
     m_timer.stop();
+    if (m_contextSubscription)
+        m_contextSubscription->unsubscribe();
 }
 
 QList<WidgetPromoBarModel::Slide>
@@ -121,6 +133,8 @@ int WidgetPromoBarModel::pageCount() const
 void WidgetPromoBarModel::setItems(const QList<Recommendation> &recommendations,
                                    const QList<Promotion> &promotions)
 {
+    m_recommendations = recommendations;
+    m_promotions = promotions;
     m_items = initAllItems(recommendations, promotions);
     m_promotionCount = int(promotions.size());
     if (!m_started && !m_items.isEmpty()) {
@@ -137,7 +151,7 @@ void WidgetPromoBarModel::setItems(const QList<Recommendation> &recommendations,
     updateCurrentIndex();
 }
 
-void WidgetPromoBarModel::rebuild()
+std::pair<QList<Recommendation>, QList<Promotion>> WidgetPromoBarModel::readLists()
 {
     QList<Recommendation> recommendations;
     QList<Promotion> promotions;
@@ -148,6 +162,12 @@ void WidgetPromoBarModel::rebuild()
             recommendations = context->order->loyalty.recommendations;
         promotions = store.getPromotions();
     }
+    return { recommendations, promotions };
+}
+
+void WidgetPromoBarModel::rebuild()
+{
+    const auto [recommendations, promotions] = readLists();
     setItems(recommendations, promotions);
 }
 
