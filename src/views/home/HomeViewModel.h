@@ -131,7 +131,7 @@ public:
 signals:
     void rebuilt();
     void serviceButtonsChanged();
-    // The connection dialog was asked for (its view comes with later work).
+    // The connection dialog was asked for (the steps' openConnectDialog opens it).
     void connectDialogRequested(bool isCancelable);
 
 private:
