@@ -2,12 +2,14 @@
 
 #include "AppExitFlush.h"
 
+#include "AppCrashReports.h"
 #include "AppErrorHooks.h"
 #include "AppInitSteps.h"
 #include "AppLaunchArgument.h"
 #include "AppScreenPlacement.h"
 #include "AppScreenshot.h"
 #include "AppSettings.h"
+#include "AppTestHooks.h"
 #include "Config.h"
 #include "DishImageProvider.h"
 #include "Log.h"
@@ -101,6 +103,7 @@ void App::start(std::unique_ptr<Config> config, const QStringList &arguments,
     init(std::move(config), [arguments, mounted = std::move(mounted)] {
         logI(QStringLiteral("Аргументы запуска [%1]").arg(arguments.size()));
         AppLaunchArgument::handOver(arguments);
+        AppTestHooks::crashIfAsked();
         s().state = State::ReporterStarting;
         startErrorReporting();
         instanceApp();
@@ -124,6 +127,8 @@ void App::startErrorReporting()
         AppErrorHooks::setReporter(&SentryClient::reportUnhandledError);
         AppErrorHooks::setFlusher(
             [](int timeoutMs) { return AppExitFlush::flushReports(timeoutMs); });
+        // What the previous run left of a crash goes out first.
+        AppCrashReports::sendPending(di<SentryClient>(), AppCrashReports::reportsFolder());
     }
 }
 

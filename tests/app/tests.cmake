@@ -4,3 +4,10 @@ gs_add_test(tst_AppExitFlush SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AppExitFlush.
     LIBS gs_app gs_fakes Qt6::Network)
 gs_add_test(tst_AppErrorHooks SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AppErrorHooks.cpp
     LIBS gs_app gs_fakes)
+# The real program crashes on purpose (its test-only switch), then starts again and reports.
+gs_add_test(tst_AppCrashReport SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AppCrashReport.cpp
+    LIBS gs_fakes Qt6::Network
+    TIMEOUT 300)
+add_dependencies(tst_AppCrashReport guest-screen)
+target_compile_definitions(tst_AppCrashReport PRIVATE GS_SCREEN_BIN="$<TARGET_FILE:guest-screen>"
+    $<$<BOOL:${GS_TEST_HOOKS}>:GS_TEST_HOOKS_BUILT>)
