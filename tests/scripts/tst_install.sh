@@ -3,7 +3,7 @@
 # there, finds its assets beside itself and carries the third-party notices; the .tar.gz that
 # CPack makes holds the same tree.
 set -euo pipefail
-BUILD="${1:?usage: tst_install.sh <build dir>}"
+BUILD="$(cd "${1:?usage: tst_install.sh <build dir>}" && pwd)"
 WORK="$(mktemp -d)"
 SCREEN=""
 finish() {

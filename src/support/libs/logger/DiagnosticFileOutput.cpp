@@ -58,6 +58,13 @@ void DiagnosticFileOutput::rotate()
     }
     // With one file only, the current one is simply started again.
     QFile::remove(filePath());
+    // A rename refused (on Windows, a reader holding the file open) must not let the current
+    // file grow past its bound: it is emptied instead.
+    if (QFileInfo::exists(filePath())) {
+        QFile stuck(filePath());
+        if (stuck.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            stuck.close();
+    }
 }
 
 void DiagnosticFileOutput::output(const OutputEvent &event)
