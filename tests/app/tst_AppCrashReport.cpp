@@ -47,6 +47,32 @@ class TestAppCrashReport : public QObject
         return env;
     }
 
+    static void stop(QProcess &process)
+    {
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    static QString writeSettings(const QTemporaryDir &home, const QString &dsn)
+    {
+        const QString ini = home.filePath(QStringLiteral("guest-screen.ini"));
+        QFile file(ini);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QStringLiteral("[sentry]\ndsn=%1\n").arg(dsn).toUtf8());
+        return ini;
+    }
+
+    int crashReportsSent() const
+    {
+        int count = 0;
+        for (const FakeRequest &request : m_sentry->envelopes())
+            count += request.body.contains("previous_run") ? 1 : 0;
+        return count;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -61,14 +87,14 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("type");
-        QTest::newRow("null pointer write") << "segv"
-                                            << "SIGSEGV";
-        QTest::newRow("abort") << "abort"
-                               << "SIGABRT";
-        QTest::newRow("floating point signal") << "fpe"
-                                               << "SIGFPE";
-        QTest::newRow("exception reaching terminate") << "terminate"
-                                                      << "terminate";
+        QTest::newRow("null pointer write") << QStringLiteral("segv") << QStringLiteral("SIGSEGV");
+        QTest::newRow("abort") << QStringLiteral("abort") << QStringLiteral("SIGABRT");
+        QTest::newRow("floating point signal") << QStringLiteral("fpe") << QStringLiteral("SIGFPE");
+        QTest::newRow("bus error signal") << QStringLiteral("bus") << QStringLiteral("SIGBUS");
+        QTest::newRow("illegal instruction signal")
+            << QStringLiteral("ill") << QStringLiteral("SIGILL");
+        QTest::newRow("exception reaching terminate")
+            << QStringLiteral("terminate") << QStringLiteral("terminate");
     }
     void reportSentByTheNextStart()
     {
@@ -77,11 +103,7 @@ private slots:
         m_server.clearRequests();
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        const QString ini = home.filePath(QStringLiteral("guest-screen.ini"));
-        QFile iniFile(ini);
-        QVERIFY(iniFile.open(QIODevice::WriteOnly));
-        iniFile.write(QStringLiteral("[sentry]\ndsn=%1\n").arg(m_sentry->dsn()).toUtf8());
-        iniFile.close();
+        const QString ini = writeSettings(home, m_sentry->dsn());
         const QString reports = QDir(home.path()).filePath(QStringLiteral("reports"));
         const QString dump = QDir(reports).filePath(QStringLiteral("crash.dump"));
         const QString log = QDir(home.path()).filePath(QStringLiteral("logs/guest-screen.log"));
@@ -109,11 +131,7 @@ private slots:
             QDir(reports).entryList({ QStringLiteral("crash-*.json") }, QDir::Files).isEmpty(),
             10000);
         QVERIFY(!QFileInfo::exists(dump));
-        next.terminate();
-        if (!next.waitForFinished(10000)) {
-            next.kill();
-            next.waitForFinished(5000);
-        }
+        stop(next);
 
         QJsonObject event;
         for (const FakeRequest &request : m_sentry->envelopes()) {
@@ -162,10 +180,44 @@ private slots:
         QCOMPARE(logText.count(headline), 1);
         QVERIFY(logText.contains(QStringLiteral("Последние строки журнала перед сбоем:")));
         // One report per crash: the second start sent no other.
-        int crashReports = 0;
-        for (const FakeRequest &request : m_sentry->envelopes())
-            crashReports += request.body.contains("previous_run") ? 1 : 0;
-        QCOMPARE(crashReports, 1);
+        QCOMPARE(crashReportsSent(), 1);
+    }
+
+    // A report the server refuses stays on disk and goes with the start after.
+    void refusedReportSentAgain()
+    {
+        m_server.clearRequests();
+        QTemporaryDir home;
+        const QString ini = writeSettings(home, m_sentry->dsn());
+        const QString reports = QDir(home.path()).filePath(QStringLiteral("reports"));
+        const auto kept = [&reports] {
+            return QDir(reports).entryList({ QStringLiteral("crash-*.json") }, QDir::Files);
+        };
+        QProcess crashing;
+        QProcessEnvironment env = environment(home.path(), ini);
+        env.insert(QStringLiteral("GUEST_SCREEN_TEST_CRASH"), QStringLiteral("abort"));
+        crashing.setProcessEnvironment(env);
+        crashing.start(QStringLiteral(GS_SCREEN_BIN), {});
+        QVERIFY(crashing.waitForFinished(60000));
+        QCOMPARE(crashing.exitStatus(), QProcess::CrashExit);
+
+        m_server.enqueue("POST", QStringLiteral("/api/1/envelope/"),
+                         FakeReply::json(QByteArray("{\"detail\":\"unavailable\"}"), 503));
+        QProcess refused;
+        refused.setProcessEnvironment(environment(home.path(), ini));
+        refused.start(QStringLiteral(GS_SCREEN_BIN), {});
+        QTRY_COMPARE_WITH_TIMEOUT(crashReportsSent(), 1, 60000);
+        // The answer has come back by the time another event could: give it a moment.
+        QTest::qWait(500);
+        stop(refused);
+        QCOMPARE(kept().size(), 1);
+
+        QProcess accepted;
+        accepted.setProcessEnvironment(environment(home.path(), ini));
+        accepted.start(QStringLiteral(GS_SCREEN_BIN), {});
+        QTRY_COMPARE_WITH_TIMEOUT(crashReportsSent(), 2, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(kept().isEmpty(), 10000);
+        stop(accepted);
     }
 };
 
