@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -21,7 +22,8 @@ AppErrorHooks::Flusher g_flusher = nullptr;
 // How long a crash waits for its report to go out.
 constexpr int kTerminateFlushMs = 2000;
 bool g_uncaughtInstalled = false;
-bool g_logEchoes = false;
+// Read on the worker thread too.
+std::atomic<bool> g_logEchoes { false };
 thread_local bool t_inHandler = false;
 
 // The broker worker's own lines (category "AMQP", Qt debug and info messages made on the
@@ -43,8 +45,9 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
 {
     const bool logged = (type == QtDebugMsg || type == QtInfoMsg) && isLoggedCategory(context);
     // The toolkit's own presentation first: the console. A line that goes to the log reaches
-    // the console through the log's own echo, once.
-    if (g_previousHandler && !(logged && Log::hasLogger() && AppErrorHooks::logEchoesToConsole()))
+    // the console through the log's own echo, once. (Nothing here reads the registry: this
+    // runs on the worker thread too.)
+    if (g_previousHandler && !(logged && AppErrorHooks::logEchoesToConsole()))
         g_previousHandler(type, context, message);
     if (logged) {
         // Handed over, queued, to the log's thread: the logger and the registry are not

@@ -5,8 +5,11 @@ gs_add_test(tst_AppExitFlush SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AppExitFlush.
 gs_add_test(tst_AppErrorHooks SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AppErrorHooks.cpp
     LIBS gs_app gs_fakes)
 # The real program crashes on purpose (its test-only switch), then starts again and reports.
+# Run from the outside like the end-to-end tests (the sanitized stage leaves it out: the
+# sanitizers' own signal handlers end the process their way).
 gs_add_test(tst_AppCrashReport SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AppCrashReport.cpp
     LIBS gs_fakes Qt6::Network
+    LABELS e2e
     TIMEOUT 300)
 add_dependencies(tst_AppCrashReport guest-screen)
 target_compile_definitions(tst_AppCrashReport PRIVATE GS_SCREEN_BIN="$<TARGET_FILE:guest-screen>"
