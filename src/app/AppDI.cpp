@@ -1,6 +1,5 @@
 #include "AppDI.h"
 
-#include "App.h"
 #include "AppAssetsPath.h"
 #include "AppErrorHooks.h"
 #include "AppPaths.h"
@@ -80,7 +79,7 @@ void debugScreenPinCheck(std::function<void(bool)> confirmed)
 }
 } // namespace
 
-void setupDI()
+void setupDI(bool echoLogToConsole)
 {
     Registry &r = Registry::instance();
     r.registerLazySingleton<AppSettings>([] { return std::make_unique<AppSettings>(); });
@@ -94,8 +93,8 @@ void setupDI()
     // The diagnostic log is always written, whatever the debug screen's file choice.
     outputs.push_back(std::make_shared<DiagnosticFileOutput>(AppPaths::logsFolder()));
     outputs.push_back(std::make_shared<LogSenderOutput>());
-    AppErrorHooks::setLogEchoesToConsole(App::echoLogToConsole());
-    if (App::echoLogToConsole())
+    AppErrorHooks::setLogEchoesToConsole(echoLogToConsole);
+    if (echoLogToConsole)
         outputs.push_back(std::make_shared<ConsoleEchoOutput>());
     setupSupportDI(std::move(outputs));
     r.registerLazySingleton<ToolsFlushbar>([] { return std::make_unique<ToolsFlushbar>(); });
@@ -109,8 +108,11 @@ void setupDI()
     r.registerLazySingleton<Translate>([] {
         return std::make_unique<Translate>(AppAssetsPath::filePath(TranslatorService::kAssetFile));
     });
-    r.registerLazySingleton<ServicePlumeBuildConfig>(
-        [] { return std::make_unique<ServicePlumeBuildConfig>(); });
+    r.registerLazySingleton<ServicePlumeBuildConfig>([] {
+        auto buildConfig = std::make_unique<ServicePlumeBuildConfig>();
+        buildConfig->setFontsDownloader(&FontsLoader::downloadStep);
+        return buildConfig;
+    });
     r.registerLazySingleton<ServicePlumeDesign>([] {
         auto design = std::make_unique<ServicePlumeDesign>();
         // Text sizes follow the display's font factor.
