@@ -3,6 +3,8 @@
 # when everything is present it changes nothing and asks no package server.
 set -euo pipefail
 
+# binutils: addr2line names the frames of a crash report at the next start (Boost.Stacktrace,
+# header-only from libboost-dev, writes the raw stack in the signal handler).
 PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
@@ -12,6 +14,7 @@ PACKAGES=(
     qml6-module-qtquick-dialogs qml6-module-qttest qt6-qpa-plugins
     librabbitmq-dev amqp-tools rabbitmq-server libqrencode-dev libzint-dev qtkeychain-qt6-dev
     libboost-dev nlohmann-json3-dev
+    binutils
     xvfb xauth fonts-roboto fonts-paratype fonts-dejavu-core dbus gnome-keyring libsecret-1-0 libgl1-mesa-dri
     imagemagick zbar-tools curl clang-format
     clang-14 libclang-rt-14-dev libfuzzer-14-dev lld-14

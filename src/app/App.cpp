@@ -2,12 +2,14 @@
 
 #include "AppExitFlush.h"
 
+#include "AppCrashReports.h"
 #include "AppErrorHooks.h"
 #include "AppInitSteps.h"
 #include "AppLaunchArgument.h"
 #include "AppScreenPlacement.h"
 #include "AppScreenshot.h"
 #include "AppSettings.h"
+#include "AppTestHooks.h"
 #include "AppVersion.h"
 #include "Config.h"
 #include "DishImageProvider.h"
@@ -110,6 +112,7 @@ void App::start(std::unique_ptr<Config> config, const QStringList &arguments,
     init(std::move(config), [arguments, mounted = std::move(mounted)] {
         logI(QStringLiteral("Аргументы запуска [%1]").arg(arguments.size()));
         AppLaunchArgument::handOver(arguments);
+        AppTestHooks::crashIfAsked();
         s().state = State::ReporterStarting;
         startErrorReporting();
         instanceApp();
@@ -128,6 +131,8 @@ void App::startErrorReporting()
         AppErrorHooks::setReporter(&SentryClient::reportUnhandledError);
         AppErrorHooks::setFlusher(
             [](int timeoutMs) { return AppExitFlush::flushReports(timeoutMs); });
+        // What the previous run left of a crash goes out first.
+        AppCrashReports::sendPending(di<SentryClient>(), AppCrashReports::reportsFolder());
     }
 }
 

@@ -1,9 +1,12 @@
 #include "AppDI.h"
 
 #include "AppAssetsPath.h"
+#include "AppErrorHooks.h"
+#include "AppPaths.h"
 #include "AppSettings.h"
 #include "BackendDI.h"
 #include "ConsoleEchoOutput.h"
+#include "DiagnosticFileOutput.h"
 #include "FontsLoader.h"
 #include "LogSenderOutput.h"
 #include "NetworkImageCache.h"
@@ -88,7 +91,10 @@ void setupDI(bool echoLogToConsole)
         return sender;
     });
     std::vector<std::shared_ptr<LogOutput>> outputs;
+    // The diagnostic log is always written, whatever the debug screen's file choice.
+    outputs.push_back(std::make_shared<DiagnosticFileOutput>(AppPaths::logsFolder()));
     outputs.push_back(std::make_shared<LogSenderOutput>());
+    AppErrorHooks::setLogEchoesToConsole(echoLogToConsole);
     if (echoLogToConsole)
         outputs.push_back(std::make_shared<ConsoleEchoOutput>());
     setupSupportDI(std::move(outputs));

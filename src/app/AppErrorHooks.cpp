@@ -1,14 +1,18 @@
 #include "AppErrorHooks.h"
 
+#include "CrashHandler.h"
 #include "Log.h"
 #include "Logger.h"
+#include "LoggerTools.h"
 #include "Registry.h"
 #include "UtilsTerminateHook.h"
 
 #include <QCoreApplication>
 #include <QString>
 #include <QThread>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -18,13 +22,44 @@ AppErrorHooks::Flusher g_flusher = nullptr;
 // How long a crash waits for its report to go out.
 constexpr int kTerminateFlushMs = 2000;
 bool g_uncaughtInstalled = false;
+// Read on the worker thread too.
+std::atomic<bool> g_logEchoes { false };
 thread_local bool t_inHandler = false;
+
+// The broker worker's own lines (category "AMQP", Qt debug and info messages made on the
+// worker thread) belong in the log: a Windows till has no console to show them.
+bool isLoggedCategory(const QMessageLogContext &context)
+{
+    return context.category && std::strcmp(context.category, "AMQP") == 0;
+}
+
+void logCategoryLine(QtMsgType type, const QString &message)
+{
+    if (!Log::hasLogger())
+        return;
+    const LogLevel level = type == QtDebugMsg ? LogLevel::Debug : LogLevel::Info;
+    di<Logger>().log(level, QStringLiteral("[AMQP] ") + LoggerTools::modifyLogMessage(message));
+}
 
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    // The toolkit's own presentation first: the console.
-    if (g_previousHandler)
+    const bool logged = (type == QtDebugMsg || type == QtInfoMsg) && isLoggedCategory(context);
+    // The toolkit's own presentation first: the console. A line that goes to the log reaches
+    // the console through the log's own echo, once. (Nothing here reads the registry: this
+    // runs on the worker thread too.)
+    if (g_previousHandler && !(logged && AppErrorHooks::logEchoesToConsole()))
         g_previousHandler(type, context, message);
+    if (logged) {
+        // Handed over, queued, to the log's thread: the logger and the registry are not
+        // touched from the worker.
+        QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread())
+            QMetaObject::invokeMethod(
+                app, [type, message] { logCategoryLine(type, message); }, Qt::QueuedConnection);
+        else
+            logCategoryLine(type, message);
+        return;
+    }
     if (type == QtDebugMsg || type == QtInfoMsg)
         return;
     // A logging output that itself warns must not loop back here.
@@ -66,8 +101,11 @@ void terminateHandler()
             text = QStringLiteral("unknown exception");
         }
     }
+    // The stack as it is now (the abort below finds the dump written and adds nothing).
+    CrashHandler::writeDump(("terminate: " + text.toUtf8()).constData());
     AppErrorHooks::reportUnhandled(text, QString());
-    // The report is only queued so far: let it go out before the process ends.
+    // The report is only queued so far: let it go out before the process ends. It carries no
+    // stack; the next start sends the dump's report with the stack all the same.
     if (g_flusher)
         g_flusher(kTerminateFlushMs);
     std::fflush(stdout);
@@ -87,6 +125,16 @@ void AppErrorHooks::installUncaughtHook()
     g_uncaughtInstalled = true;
     // Threads of ours (the AMQP worker) take it over as they start.
     UtilsTerminateHook::install(terminateHandler);
+}
+
+void AppErrorHooks::setLogEchoesToConsole(bool echoes)
+{
+    g_logEchoes = echoes;
+}
+
+bool AppErrorHooks::logEchoesToConsole()
+{
+    return g_logEchoes;
 }
 
 bool AppErrorHooks::isUncaughtHookInstalled()

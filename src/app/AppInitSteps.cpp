@@ -1,5 +1,6 @@
 #include "AppInitSteps.h"
 
+#include "AppCrashReports.h"
 #include "AppDI.h"
 #include "AppErrorHooks.h"
 #include "AppSettings.h"
@@ -54,6 +55,8 @@ std::vector<AppInitSteps::Step> AppInitSteps::steps(bool echoLogToConsole)
         { 5, QStringLiteral("uncaught error hook"),
           [](Done done) {
               AppErrorHooks::installUncaughtHook();
+              // A crash of the previous run is logged now; this run's crash is caught from here.
+              AppCrashReports::collectPreviousAndArm();
               done();
           } },
         { 6, QStringLiteral("orientation"),

@@ -9,3 +9,13 @@ gs_add_test(tst_AppCommandLine SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AppCommandL
     LIBS gs_app)
 add_dependencies(tst_AppCommandLine guest-screen)
 target_compile_definitions(tst_AppCommandLine PRIVATE GS_SCREEN_BIN="$<TARGET_FILE:guest-screen>")
+# The real program crashes on purpose (its test-only switch), then starts again and reports.
+# Run from the outside like the end-to-end tests (the sanitized stage leaves it out: the
+# sanitizers' own signal handlers end the process their way).
+gs_add_test(tst_AppCrashReport SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AppCrashReport.cpp
+    LIBS gs_fakes Qt6::Network
+    LABELS e2e
+    TIMEOUT 300)
+add_dependencies(tst_AppCrashReport guest-screen)
+target_compile_definitions(tst_AppCrashReport PRIVATE GS_SCREEN_BIN="$<TARGET_FILE:guest-screen>"
+    $<$<BOOL:${GS_TEST_HOOKS}>:GS_TEST_HOOKS_BUILT>)

@@ -1,7 +1,11 @@
+#include "AmqpClient.h"
 #include "AppErrorHooks.h"
+#include "AppPaths.h"
+#include "DiagnosticFileOutput.h"
 #include "FakeHttpServer.h"
 #include "FakeSentryService.h"
 #include "LimitedConsoleOutput.h"
+#include "LoggerSetup.h"
 #include "Registry.h"
 #include "SentryClient.h"
 #include "SupportDI.h"
@@ -9,6 +13,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTcpServer>
 #include <memory>
 
 namespace {
@@ -90,6 +95,7 @@ private slots:
     void cleanup()
     {
         AppErrorHooks::setReporter(nullptr);
+        LoggerSetup::resetAdditionalOutputs();
         m_sentry.reset();
         m_sentryService.reset();
         m_server.reset();
@@ -148,6 +154,32 @@ private slots:
             = m_sentryService->envelopes().value(0).body + m_sentryService->stored().value(0).body;
         QVERIFY(report.contains("after the binding"));
         QVERIFY(!report.contains("TypeError"));
+    }
+
+    // The broker worker writes its lines on its own thread; they reach the diagnostic log
+    // (on the UI thread, handed over queued) as "[AMQP] " lines of the log.
+    void brokerWorkerLineReachesDiagnosticLog()
+    {
+        auto diagnostic = std::make_shared<DiagnosticFileOutput>(AppPaths::logsFolder());
+        LoggerSetup::registerLogger(false, 5000, 500, 0.2, { diagnostic });
+        // A port nobody listens on: the connect attempt fails at once.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        AmqpConnectionSettings settings;
+        settings.port = probe.serverPort();
+        probe.close();
+        settings.connectionAttempts = 1;
+        AmqpClient client(settings);
+        bool failed = false;
+        client.channel([](const std::shared_ptr<AmqpChannel> &) {},
+                       [&failed](const AmqpError &) { failed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(failed, 10000);
+        const QString expected = QStringLiteral("[AMQP] connect attempt[1/1] failed");
+        QTRY_VERIFY(
+            DiagnosticFileOutput::lastLines(AppPaths::logsFolder(), 50).filter(expected).size()
+            == 1);
+        QVERIFY(loggedAt(LogLevel::Debug, expected));
+        QVERIFY(!anyUnhandled());
     }
 };
 

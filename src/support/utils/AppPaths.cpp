@@ -52,3 +52,22 @@ QString AppPaths::configFolder()
         return underRoot(base, QStringLiteral("config"));
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
 }
+
+QString AppPaths::logsFolder()
+{
+    const QString base = root();
+    if (!base.isEmpty())
+        return underRoot(base, QStringLiteral("logs"));
+    // Machine-local on every platform: a roaming profile must not carry another till's log.
+    return underRoot(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation),
+                     QStringLiteral("logs"));
+}
+
+QString AppPaths::reportsFolder()
+{
+    const QString base = root();
+    if (!base.isEmpty())
+        return underRoot(base, QStringLiteral("reports"));
+    return underRoot(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation),
+                     QStringLiteral("reports"));
+}

@@ -220,7 +220,9 @@ void SentryClient::onReplyFinished()
              + QStringLiteral("] status[") + QString::number(status) + QStringLiteral("] error[")
              + reply->errorString() + QStringLiteral("]"));
     }
+    const QString answeredId = m_inFlightId;
     m_inFlightId.clear();
+    emit eventAnswered(answeredId, status >= 200 && status < 300);
     sendNext();
 }
 

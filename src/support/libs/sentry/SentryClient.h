@@ -75,6 +75,10 @@ public:
     // client (nothing before start). Callable from any thread.
     static void reportUnhandledError(const QString &error, const QString &stackTrace);
 
+signals:
+    // The server answered a sent event: accepted (2xx) or not (any other answer, or none).
+    void eventAnswered(const QString &eventId, bool accepted);
+
 private:
     struct Pending
     {
