@@ -25,7 +25,14 @@ Rectangle {
     color: vm.panelColor
     radius: 10
 
+    Binding {
+        target: vm
+        property: "contentSize"
+        value: Qt.size(column.width, column.height)
+    }
+
     ColumnLayout {
+        id: column
         anchors.fill: parent
         anchors.leftMargin: 20 * panel.sw
         anchors.rightMargin: 20 * panel.sw
@@ -108,7 +115,7 @@ Rectangle {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: vm.pointsText
-                    font: vm.nameFont
+                    font: vm.pointsFont
                     color: vm.accentColor
                     textFormat: Text.PlainText
                     maximumLineCount: 1
@@ -129,6 +136,7 @@ Rectangle {
                 anchors.right: parent.right
             }
             Text {
+                id: bottomText
                 objectName: "clientBottomText"
                 anchors.fill: parent
                 anchors.topMargin: 20 * panel.sh
@@ -139,6 +147,7 @@ Rectangle {
                 color: vm.textColor
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
+                maximumLineCount: vm.bottomLines > 0 ? vm.bottomLines : 1000
                 elide: Text.ElideRight
             }
         }

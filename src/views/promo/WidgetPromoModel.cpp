@@ -100,3 +100,13 @@ void WidgetPromoModel::rebuild()
     m_stubSource = stubSourceFor(PromoLook::config().promotionBannerPlaceholder).url;
     emit changed();
 }
+
+QRectF WidgetPromoModel::fitWidthBottom(QSizeF box, QSizeF picture)
+{
+    if (box.width() <= 0 || box.height() <= 0)
+        return {};
+    if (picture.width() <= 0 || picture.height() <= 0)
+        return QRectF(QPointF(0, 0), box);
+    const double height = box.width() * picture.height() / picture.width();
+    return QRectF(0, box.height() - height, box.width(), height);
+}
