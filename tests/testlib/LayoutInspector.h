@@ -256,7 +256,13 @@ private:
             text.wrapMode = item->property("wrapMode").toInt();
             const int maxLines = item->property("maximumLineCount").toInt();
             text.maximumLineCount = maxLines >= 0xffff ? 0 : maxLines;
-            text.box = item->mapRectToScene(item->boundingRect());
+            // The laid-out text, also where a negative padding makes its box shorter than
+            // the lines painted (the last line's glyphs still hang below).
+            QRectF laidOut = item->boundingRect();
+            const double natural = item->property("contentHeight").toDouble()
+                + item->property("topPadding").toDouble();
+            laidOut.setHeight(std::max(laidOut.height(), natural));
+            text.box = item->mapRectToScene(laidOut);
         } else {
             text.wrapMode = QTextOption::WrapAtWordBoundaryOrAnywhere;
             text.maximumLineCount = std::max(0, item->property("maximumLines").toInt());

@@ -58,6 +58,8 @@ Rectangle {
             Item { Layout.preferredWidth: 20 * panel.sw }
             ColumnLayout {
                 Layout.fillWidth: true
+                // A long name is cut at what the points column leaves, never the reverse.
+                Layout.preferredWidth: 0
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 0
                 Item { Layout.preferredHeight: 3 * panel.sh }
@@ -95,6 +97,7 @@ Rectangle {
                 objectName: "clientPoints"
                 visible: vm.showPoints
                 Layout.minimumWidth: 100 * panel.sw
+                Layout.preferredWidth: Layout.maximumWidth
                 Layout.maximumWidth: Math.max(100 * panel.sw, panel.width / 3)
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 0

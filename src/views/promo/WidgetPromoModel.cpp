@@ -1,5 +1,6 @@
 #include "WidgetPromoModel.h"
 
+#include "OrderLook.h"
 #include "PromoLook.h"
 #include "ServiceAssets.h"
 #include "TextStyleFont.h"
@@ -41,6 +42,10 @@ QList<WidgetPromoModel::Tag> WidgetPromoModel::tagsFor(const QStringList &tags)
                 tag.text = tag.text.toUpper();
             break;
         }
+        // A filled tag's text is read on its fill: the designed colour, moved just far enough
+        // to read there (classic dark puts "basic_2" on the light "general" otherwise).
+        if (tag.fill.alpha() > 0)
+            tag.textColor = OrderLook::readableOn(tag.textColor, tag.fill);
         result << tag;
     }
     return result;

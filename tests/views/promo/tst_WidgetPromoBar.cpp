@@ -1,3 +1,4 @@
+#include "ContrastRatio.h"
 #include "EventAppContextChanged.h"
 #include "FailedImageFlow.h"
 #include "GsQmlPlugins.h"
@@ -577,6 +578,12 @@ private slots:
             QCOMPARE(tags.at(1).border, c(QStringLiteral("secondary")));
         }
         QCOMPARE(tags.at(1).textColor, c(otherText));
+        // A filled tag's text reads on its fill.
+        for (const auto &tag : tags) {
+            if (tag.fill.alpha() > 0)
+                QVERIFY2(contrastRatio(tag.textColor, tag.fill) >= 3.0 - 1e-6,
+                         qPrintable(tag.textColor.name() + " on " + tag.fill.name()));
+        }
         // A 200-character tag is cut: a one-line row never shows that much.
         QVERIFY(tags.at(2).text.size() <= WidgetPromoModel::kMaxTagChars);
         if (!toneBase.isEmpty()) {
@@ -985,7 +992,6 @@ private slots:
         auto *vm
             = window.find("widgetPromoBar")->property("viewModel").value<WidgetPromoBarModel *>();
         QVERIFY(vm);
-        QCOMPARE(vm->slideSide(), std::round(vm->slideSide()));
         QTRY_VERIFY(window.find("promoPicture") && window.find("promoPicture")->isVisible());
         QTRY_VERIFY(window.find("promoPicture")->property("status").toInt() == 1); // Ready
         QQuickItem *slide = window.find("promoSlide");
@@ -997,7 +1003,8 @@ private slots:
         const QRectF box = slide->mapRectToScene(QRectF(0, 0, slide->width(), slide->height()));
         const auto isRed = [&image](int x, int y) {
             const QColor c = image.pixelColor(x, y);
-            return c.red() > c.blue() + 40; // the marks, also under the classic tone
+            // The marks, also under the classic tone (and not its gold frame lines).
+            return c.red() > c.green() + 60 && c.red() > c.blue() + 60;
         };
         const auto isPicture = [&image, &isRed](int x, int y) {
             const QColor c = image.pixelColor(x, y);
@@ -1021,6 +1028,8 @@ private slots:
                     QVERIFY2(!isPicture(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
             }
         }
+        // The slide's side is whole pixels.
+        QCOMPARE(vm->slideSide(), std::round(vm->slideSide()));
     }
 };
 
