@@ -28,7 +28,7 @@ class TestLayoutInspection : public QObject
 
     FakeHttpServer *m_server = nullptr;
     std::unique_ptr<QTemporaryDir> m_cacheDir;
-    QMap<QString, ContactSheet> m_sheets;
+    QMap<QString, ContactSheet> m_sheets; // per variant: a row per theme and size
     QElapsedTimer m_clock;
     QMap<QString, int> m_excused; // findings per exception, for the summary
 
@@ -370,8 +370,11 @@ private slots:
         }
         QVERIFY(QDir().mkpath(QStringLiteral("artifacts/layout/") + preset));
         QVERIFY(image.save(QStringLiteral("artifacts/layout/%1/%2.png").arg(preset, label)));
-        if (stress.isEmpty())
+        if (stress.isEmpty()) {
+            if (!m_sheets.contains(preset))
+                m_sheets.insert(preset, ContactSheet(240, 13)); // the 13 states side by side
             m_sheets[preset].add(label.mid(preset.size() + 1), image);
+        }
 
         QStringList lines;
         for (const LayoutInspector::Finding &finding : left)
