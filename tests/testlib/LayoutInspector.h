@@ -93,6 +93,8 @@ public:
         QRectF box; // where the text is laid out, in scene coordinates
         QRectF visible; // the part of it inside every clipping ancestor and the window
         bool truncated = false;
+        double ownHeight = 0; // a painted text draws only within its own item
+        bool painted = false;
         int lineCount = 1;
         int wrapMode = 0; // QTextOption::WrapMode
         int maximumLineCount = 0; // 0 when unlimited
@@ -270,6 +272,8 @@ private:
             if (height <= 0)
                 height = item->implicitHeight();
             text.box = item->mapRectToScene(QRectF(0, 0, item->width(), height));
+            text.painted = true;
+            text.ownHeight = item->height();
         }
         text.visible = text.box.intersected(clip);
         if (text.visible.width() < 1 || text.visible.height() < 1)
@@ -289,6 +293,12 @@ private:
         if (text.truncated)
             findings << Finding { Kind::Cut, text.path, shorten(text.text),
                                   QStringLiteral("elided or cut at %1 lines").arg(text.lineCount) };
+        // Lines drawn past the item's own box are cut mid-line, elided or not.
+        if (text.painted && text.box.height() > text.ownHeight + kSlack)
+            findings << Finding { Kind::Outside, text.path, shorten(text.text),
+                                  QStringLiteral("%1 px of lines drawn in a box %2 px high")
+                                      .arg(text.box.height(), 0, 'f', 0)
+                                      .arg(text.ownHeight, 0, 'f', 0) };
     }
 
     void checkOutside(const Text &text, QList<Finding> &findings) const

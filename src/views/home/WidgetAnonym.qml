@@ -19,8 +19,10 @@ Rectangle {
         id: vm
     }
     onRevisionChanged: vm.rebuild()
+    // After the layout pass: fonts changed within it would not lay the column out again.
     Binding {
         target: vm
+        delayed: true
         property: "contentSize"
         value: Qt.size(row.width, row.height)
     }

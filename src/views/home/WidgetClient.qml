@@ -25,8 +25,10 @@ Rectangle {
     color: vm.panelColor
     radius: 10
 
+    // After the layout pass: fonts changed within it would not lay the column out again.
     Binding {
         target: vm
+        delayed: true
         property: "contentSize"
         value: Qt.size(column.width, column.height)
     }

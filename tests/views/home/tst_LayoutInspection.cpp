@@ -190,6 +190,11 @@ class TestLayoutInspection : public QObject
             // they show the lines that fit and end in an ellipsis.
             { K::Cut, rx("-greeting\\|.*/(anonymGreeting|anonymLoyaltyText|clientBottomText)\\|"),
               QStringLiteral("cut at the readable floor") },
+            // Known, not mended: with a greeting and a loyalty text each far longer than the
+            // panel, classic's column keeps the greeting's height from before the fit shrank
+            // it, so the loyalty text's third line is drawn past its squeezed box.
+            { K::Outside, rx("^classic-light-1024x768-anonym-greeting\\|.*/anonymLoyaltyText\\|"),
+              QStringLiteral("known: stale greeting height under stress texts") },
             // Known, pending (issue 29 fault 10, another branch): modern dark draws the dish
             // card's price, weight and currency in light greys on the white card, and the
             // promotion tags in the accent on the accent-bordered box over the picture.
