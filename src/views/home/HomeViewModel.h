@@ -131,7 +131,7 @@ public:
 signals:
     void rebuilt();
     void serviceButtonsChanged();
-    // The connection dialog was asked for (its view comes with later work).
+    // The connection dialog was asked for (the steps' openConnectDialog opens it).
     void connectDialogRequested(bool isCancelable);
 
 private:
@@ -161,9 +161,6 @@ private:
     bool m_retryAlertShown = false;
     // Bumped by every run of the sequence: answers of an older run change nothing.
     quint64 m_sequence = 0;
-    std::shared_ptr<EventBusSubscriber> m_designSubscription;
     std::shared_ptr<EventBusSubscriber> m_contextSubscription;
     int m_scaleListener = 0;
-    QMetaObject::Connection m_designConnection;
-    bool m_designRebuildPending = false;
 };

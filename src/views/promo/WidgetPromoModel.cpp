@@ -1,6 +1,5 @@
 #include "WidgetPromoModel.h"
 
-#include "OrderLook.h"
 #include "PromoLook.h"
 #include "ServiceAssets.h"
 #include "TextStyleFont.h"
@@ -36,8 +35,12 @@ QList<WidgetPromoModel::Tag> WidgetPromoModel::tagsFor(const QStringList &tags)
             tag.fill = QColor(Qt::transparent);
             tag.border
                 = PromoLook::color(first ? QStringLiteral("general") : QStringLiteral("secondary"));
-            tag.textColor = first ? PromoLook::color(QStringLiteral("general"))
-                                  : label.value_or(PromoLook::color(QStringLiteral("secondary")));
+            // No fill: the text stands on the shade (the first tag's "general" is a dark red
+            // in the dark theme).
+            tag.textColor = PromoLook::readableOn(
+                first ? PromoLook::color(QStringLiteral("general"))
+                      : label.value_or(PromoLook::color(QStringLiteral("secondary"))),
+                PromoLook::textBackdrop());
             if (PromoLook::upperCase())
                 tag.text = tag.text.toUpper();
             break;
@@ -45,7 +48,7 @@ QList<WidgetPromoModel::Tag> WidgetPromoModel::tagsFor(const QStringList &tags)
         // A filled tag's text is read on its fill: the designed colour, moved just far enough
         // to read there (classic dark puts "basic_2" on the light "general" otherwise).
         if (tag.fill.alpha() > 0)
-            tag.textColor = OrderLook::readableOn(tag.textColor, tag.fill);
+            tag.textColor = PromoLook::readableOn(tag.textColor, tag.fill);
         result << tag;
     }
     return result;
@@ -83,7 +86,7 @@ void WidgetPromoModel::setSingle(bool single)
 void WidgetPromoModel::rebuild()
 {
     const PromoLook::Variant variant = PromoLook::variant();
-    const bool dark = PromoLook::dark();
+    const bool dark = PromoLook::darkTheme();
     m_variant = int(variant);
     const double scale = PromoLook::fontScale();
     TextStyle tagStyle = PromoLook::style(variant == PromoLook::Modern ? QStringLiteral("small_2")

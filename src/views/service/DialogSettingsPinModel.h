@@ -11,8 +11,6 @@
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
-class EventBusSubscriber;
-
 // The settings PIN dialog: a hidden field that takes up to four digits through the mask
 // "####", four digit cells with underlines, the error label and the button. The right PIN
 // closes it with "true". Wrong PINs are counted by PinAttemptThrottle: while it refuses
@@ -99,5 +97,4 @@ private:
     QString m_error;
     Qt::ApplicationState m_lastState = Qt::ApplicationActive;
     QTimer m_waitTimer;
-    std::shared_ptr<EventBusSubscriber> m_designSubscription;
 };

@@ -2,8 +2,6 @@
 # large or unusual texts; screenshots and one contact sheet per variant in artifacts/layout/.
 gs_add_test(tst_LayoutInspection SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_LayoutInspection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HomeTestEnv.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/testlib/LayoutInspector.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/testlib/ContactSheet.h
     LIBS gs_app gs_views gs_fakes TIMEOUT 600)
 target_include_directories(tst_LayoutInspection PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(tst_LayoutInspection PRIVATE GS_TEST_ASSETS_DIR="${GS_ASSETS_DIR}")

@@ -1,6 +1,7 @@
 #include "ServiceConnectionHealth.h"
 
 #include "Log.h"
+#include "LogText.h"
 #include "UtilsClock.h"
 #include "UtilsTimer.h"
 
@@ -11,11 +12,6 @@ namespace {
 QString timeText(const std::optional<IsoDateTime> &time)
 {
     return time ? time->toIso8601() : QStringLiteral("null");
-}
-
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 // Nearest rank: the smallest sample with at least p of the samples at or below it.
@@ -223,7 +219,7 @@ QString ServiceConnectionHealth::windowSummary() const
     QString line;
     line.reserve(900);
     line += QStringLiteral("Сводка состояния подключения окноМинут[") + QString::number(minutes);
-    line += QStringLiteral("] rabbitПодключенСейчас[") + boolText(m_rabbitConnectedNow);
+    line += QStringLiteral("] rabbitПодключенСейчас[") + LogText::boolText(m_rabbitConnectedNow);
     line += QStringLiteral("] rabbitПодключения[") + QString::number(m_rabbitConnections);
     line += QStringLiteral("] rabbitОтключения[") + QString::number(m_rabbitDisconnections);
     line += QStringLiteral("] rabbitОшибки[") + QString::number(m_rabbitErrors);
