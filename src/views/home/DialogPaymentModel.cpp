@@ -61,7 +61,8 @@ void DialogPaymentModel::rebuild()
     m_cardColor = kit ? di<WidgetKitStyle>().dialogColor() : QColor(Qt::white);
     m_textColor
         = kit ? di<WidgetKitStyle>().alertMessageColor() : PanelLook::color(PanelLook::textKey());
-    m_accentColor = PanelLook::color(PanelLook::accentKey());
+    // The points are read on the card: the accent moved far enough to read there.
+    m_accentColor = PanelLook::textColorOn(PanelLook::accentKey(), m_cardColor);
     m_successColor = PanelLook::color(PanelLook::successKey());
     m_titleFont
         = kit ? di<WidgetKitStyle>().alertTitleFont() : PanelLook::font(QStringLiteral("name"));

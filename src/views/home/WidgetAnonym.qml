@@ -19,6 +19,13 @@ Rectangle {
         id: vm
     }
     onRevisionChanged: vm.rebuild()
+    // After the layout pass: fonts changed within it would not lay the column out again.
+    Binding {
+        target: vm
+        delayed: true
+        property: "contentSize"
+        value: Qt.size(row.width, row.height)
+    }
 
     visible: vm.present
     implicitHeight: vm.panelHeight * sh
@@ -26,6 +33,7 @@ Rectangle {
     radius: 10
 
     RowLayout {
+        id: row
         anchors.fill: parent
         anchors.leftMargin: 20 * panel.sw
         anchors.rightMargin: 20 * panel.sw
@@ -37,6 +45,8 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // The row gives the texts what the code leaves, whatever their own widths.
+            Layout.preferredWidth: 0
             spacing: 0
             Item { Layout.fillHeight: true }
             Text {
@@ -48,7 +58,7 @@ Rectangle {
                 color: vm.textColor
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                maximumLineCount: 3
+                maximumLineCount: vm.greetingLines
                 elide: Text.ElideRight
             }
             Item {
@@ -64,7 +74,7 @@ Rectangle {
                 font: vm.loyaltyFont
                 color: vm.textColor
                 accentColor: vm.accentColor
-                maximumLines: 3
+                maximumLines: vm.loyaltyLines
             }
             Item { Layout.fillHeight: true }
         }
@@ -79,8 +89,8 @@ Rectangle {
             objectName: "anonymQrPlace"
             active: vm.showQr
             visible: vm.showQr
-            Layout.preferredWidth: vm.qrSize * panel.sf
-            Layout.preferredHeight: vm.qrSize * panel.sf
+            Layout.preferredWidth: vm.qrSide
+            Layout.preferredHeight: vm.qrSide
             Layout.alignment: Qt.AlignVCenter
             property string qrData: vm.qrData
             onQrDataChanged: {
@@ -91,7 +101,7 @@ Rectangle {
                 objectName: "anonymQr"
                 type: "qr"
                 data: qrLoader.qrData
-                size: vm.qrSize * panel.sf
+                size: vm.qrSide
                 backing: vm.qrBacking
                 width: size
                 height: size

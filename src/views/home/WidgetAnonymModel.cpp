@@ -5,8 +5,11 @@
 #include "PanelLook.h"
 #include "Registry.h"
 #include "ServiceAppContext.h"
+#include "ServiceDisplayScale.h"
+#include "TextFit.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 WidgetAnonymModel::WidgetAnonymModel(QObject *parent)
     : QObject(parent)
@@ -69,7 +72,40 @@ void WidgetAnonymModel::rebuild()
     m_qrBacking = m_panelColor.alpha() > 0 && m_panelColor.lightnessF() < 0.5
         ? QColor(Qt::white)
         : QColor(Qt::transparent);
-    m_greetingFont = PanelLook::font(QStringLiteral("title"));
-    m_loyaltyFont = PanelLook::font(QStringLiteral("medium"));
+    m_designGreetingFont = PanelLook::font(QStringLiteral("title"));
+    m_designLoyaltyFont = PanelLook::font(QStringLiteral("medium"));
+    refit();
     emit changed();
+}
+
+void WidgetAnonymModel::setContentSize(QSizeF size)
+{
+    if (size == m_contentSize)
+        return;
+    m_contentSize = size;
+    refit();
+    emit changed();
+}
+
+void WidgetAnonymModel::refit()
+{
+    m_qrSide = ServiceDisplayScale::f(kQrSize);
+    if (m_contentSize.height() > 0)
+        m_qrSide = std::min(m_qrSide, m_contentSize.height());
+    m_greetingFont = m_designGreetingFont;
+    m_loyaltyFont = m_designLoyaltyFont;
+    m_greetingLines = kMaxLines;
+    m_loyaltyLines = kMaxLines;
+    if (!m_content.present || m_contentSize.isEmpty())
+        return;
+    const double textWidth
+        = m_contentSize.width() - (showQr() ? ServiceDisplayScale::w(20) + m_qrSide : 0);
+    const TextFit::Result fitted = TextFit::fit(
+        { { m_content.greeting, m_designGreetingFont, kMaxLines, 0 },
+          { m_content.loyaltyText, m_designLoyaltyFont, kMaxLines, ServiceDisplayScale::h(20) } },
+        QSizeF(std::max(1.0, textWidth), m_contentSize.height()));
+    m_greetingFont = fitted.fonts.at(0);
+    m_loyaltyFont = fitted.fonts.at(1);
+    m_greetingLines = fitted.maxLines.at(0);
+    m_loyaltyLines = fitted.maxLines.at(1);
 }

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
+#include <QSizeF>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -25,6 +26,12 @@ class WidgetAnonymModel : public QObject
     Q_PROPERTY(bool showQr READ showQr NOTIFY changed FINAL)
     Q_PROPERTY(QString qrData READ qrData NOTIFY changed FINAL)
     Q_PROPERTY(double qrSize READ qrSize CONSTANT FINAL)
+    // The panel's inner box (pixels), set by the view; the texts and the code are fitted to it.
+    Q_PROPERTY(QSizeF contentSize READ contentSize WRITE setContentSize NOTIFY changed FINAL)
+    // The code's side in pixels: its designed size, no taller than the inner box.
+    Q_PROPERTY(double qrSide READ qrSide NOTIFY changed FINAL)
+    Q_PROPERTY(int greetingLines READ greetingLines NOTIFY changed FINAL)
+    Q_PROPERTY(int loyaltyLines READ loyaltyLines NOTIFY changed FINAL)
     Q_PROPERTY(QColor qrBacking READ qrBacking NOTIFY changed FINAL)
     Q_PROPERTY(QColor panelColor READ panelColor NOTIFY changed FINAL)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY changed FINAL)
@@ -35,6 +42,7 @@ class WidgetAnonymModel : public QObject
 public:
     static constexpr double kHeight = 208;
     static constexpr double kQrSize = 168;
+    static constexpr int kMaxLines = 3;
 
     struct Span
     {
@@ -75,12 +83,26 @@ public:
     QColor accentColor() const { return m_accentColor; }
     QFont greetingFont() const { return m_greetingFont; }
     QFont loyaltyFont() const { return m_loyaltyFont; }
+    QSizeF contentSize() const { return m_contentSize; }
+    void setContentSize(QSizeF size);
+    double qrSide() const { return m_qrSide; }
+    int greetingLines() const { return m_greetingLines; }
+    int loyaltyLines() const { return m_loyaltyLines; }
 
 signals:
     void changed();
 
 private:
+    // The styles fitted to the box: shrunk where the designed ones do not fit it.
+    void refit();
+
     Content m_content;
+    QSizeF m_contentSize;
+    double m_qrSide = 0;
+    int m_greetingLines = kMaxLines;
+    int m_loyaltyLines = kMaxLines;
+    QFont m_designGreetingFont;
+    QFont m_designLoyaltyFont;
     QColor m_qrBacking;
     QColor m_panelColor;
     QColor m_textColor;

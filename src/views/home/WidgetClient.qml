@@ -25,7 +25,16 @@ Rectangle {
     color: vm.panelColor
     radius: 10
 
+    // After the layout pass: fonts changed within it would not lay the column out again.
+    Binding {
+        target: vm
+        delayed: true
+        property: "contentSize"
+        value: Qt.size(column.width, column.height)
+    }
+
     ColumnLayout {
+        id: column
         anchors.fill: parent
         anchors.leftMargin: 20 * panel.sw
         anchors.rightMargin: 20 * panel.sw
@@ -51,6 +60,8 @@ Rectangle {
             Item { Layout.preferredWidth: 20 * panel.sw }
             ColumnLayout {
                 Layout.fillWidth: true
+                // A long name is cut at what the points column leaves, never the reverse.
+                Layout.preferredWidth: 0
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 0
                 Item { Layout.preferredHeight: 3 * panel.sh }
@@ -88,6 +99,7 @@ Rectangle {
                 objectName: "clientPoints"
                 visible: vm.showPoints
                 Layout.minimumWidth: 100 * panel.sw
+                Layout.preferredWidth: Layout.maximumWidth
                 Layout.maximumWidth: Math.max(100 * panel.sw, panel.width / 3)
                 Layout.alignment: Qt.AlignVCenter
                 spacing: 0
@@ -108,7 +120,7 @@ Rectangle {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: vm.pointsText
-                    font: vm.nameFont
+                    font: vm.pointsFont
                     color: vm.accentColor
                     textFormat: Text.PlainText
                     maximumLineCount: 1
@@ -129,6 +141,7 @@ Rectangle {
                 anchors.right: parent.right
             }
             Text {
+                id: bottomText
                 objectName: "clientBottomText"
                 anchors.fill: parent
                 anchors.topMargin: 20 * panel.sh
@@ -139,6 +152,7 @@ Rectangle {
                 color: vm.textColor
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
+                maximumLineCount: vm.bottomLines > 0 ? vm.bottomLines : 1000
                 elide: Text.ElideRight
             }
         }

@@ -5,7 +5,12 @@
 #include "PanelLook.h"
 #include "Registry.h"
 #include "ServiceAppContext.h"
+#include "ServiceDisplayScale.h"
+#include "TextFit.h"
 #include "ToolsMapper.h"
+
+#include <QFontMetricsF>
+#include <algorithm>
 
 WidgetClientModel::WidgetClientModel(QObject *parent)
     : QObject(parent)
@@ -62,7 +67,50 @@ void WidgetClientModel::rebuild()
     m_mutedColor = PanelLook::textColorOn(PanelLook::mutedKey(), m_panelColor);
     m_accentColor = PanelLook::textColorOn(PanelLook::accentKey(), m_panelColor);
     m_labelFont = PanelLook::font(QStringLiteral("small"));
-    m_nameFont = PanelLook::font(QStringLiteral("title"));
-    m_bottomFont = PanelLook::font(QStringLiteral("medium"));
+    m_designNameFont = PanelLook::font(QStringLiteral("title"));
+    m_designBottomFont = PanelLook::font(QStringLiteral("medium"));
+    refit();
     emit changed();
+}
+
+void WidgetClientModel::setContentSize(QSizeF size)
+{
+    if (size == m_contentSize)
+        return;
+    m_contentSize = size;
+    refit();
+    emit changed();
+}
+
+void WidgetClientModel::refit()
+{
+    m_nameFont = m_designNameFont;
+    m_pointsFont = m_designNameFont;
+    m_bottomFont = m_designBottomFont;
+    m_bottomLines = 0;
+    if (!m_content.present || m_contentSize.isEmpty())
+        return;
+    // The column beside the avatar (greeting, name) over the bottom text, with the gaps
+    // between them: the row's gaps of 3 and 6, its bottom inset of 20, the bottom text's top
+    // inset of 20 (the divider lies within it).
+    const bool bottom = !m_content.bottomText.isEmpty();
+    const double width = m_contentSize.width();
+    const TextFit::Result fitted = TextFit::fit(
+        { { m_content.greeting, m_labelFont, 1, 0, true },
+          { m_content.name, m_designNameFont, 1, ServiceDisplayScale::h(6), true },
+          { m_content.bottomText, m_designBottomFont, 0, ServiceDisplayScale::h(20 + 20), false } },
+        // The layouts round each part to whole pixels: a pixel for each of the four.
+        QSizeF(width, m_contentSize.height() - ServiceDisplayScale::h(3) - 4));
+    m_nameFont = fitted.fonts.at(1);
+    // The balance's column: at least 100 wide, up to a third of the panel.
+    const double pointsWidth
+        = std::max(ServiceDisplayScale::w(100), (width + ServiceDisplayScale::w(40)) / 3);
+    m_pointsFont = m_nameFont;
+    while (m_pointsFont.pixelSize() > TextFit::kReadableFloor
+           && QFontMetricsF(m_pointsFont).horizontalAdvance(m_content.pointsText) > pointsWidth)
+        m_pointsFont.setPixelSize(m_pointsFont.pixelSize() - 1);
+    if (bottom) {
+        m_bottomFont = fitted.fonts.at(2);
+        m_bottomLines = fitted.maxLines.at(2);
+    }
 }

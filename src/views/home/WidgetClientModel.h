@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QSizeF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -30,6 +31,11 @@ class WidgetClientModel : public QObject
     Q_PROPERTY(QFont labelFont READ labelFont NOTIFY changed FINAL)
     Q_PROPERTY(QFont nameFont READ nameFont NOTIFY changed FINAL)
     Q_PROPERTY(QFont bottomFont READ bottomFont NOTIFY changed FINAL)
+    // The name's style, shrunk further where the balance is wider than its column.
+    Q_PROPERTY(QFont pointsFont READ pointsFont NOTIFY changed FINAL)
+    // The panel's inner box (pixels), set by the view; the texts are fitted to it.
+    Q_PROPERTY(QSizeF contentSize READ contentSize WRITE setContentSize NOTIFY changed FINAL)
+    Q_PROPERTY(int bottomLines READ bottomLines NOTIFY changed FINAL)
 
 public:
     static constexpr double kTallHeight = 208;
@@ -71,12 +77,25 @@ public:
     QFont labelFont() const { return m_labelFont; }
     QFont nameFont() const { return m_nameFont; }
     QFont bottomFont() const { return m_bottomFont; }
+    QFont pointsFont() const { return m_pointsFont; }
+    QSizeF contentSize() const { return m_contentSize; }
+    void setContentSize(QSizeF size);
+    int bottomLines() const { return m_bottomLines; }
 
 signals:
     void changed();
 
 private:
+    // The name and bottom styles fitted to the box: shrunk together where the designed ones
+    // do not fit it.
+    void refit();
+
     Content m_content;
+    QSizeF m_contentSize;
+    int m_bottomLines = 0;
+    QFont m_designNameFont;
+    QFont m_designBottomFont;
+    QFont m_pointsFont;
     QColor m_panelColor;
     QColor m_textColor;
     QColor m_mutedColor;

@@ -1,9 +1,11 @@
 #include "WidgetSpansText.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
+#include <limits>
 
 WidgetSpansText::WidgetSpansText(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -90,26 +92,58 @@ void WidgetSpansText::relayout()
     }
     // Line breaks of the text stay line breaks.
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    m_layout = std::make_unique<QTextLayout>(text, m_font);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const double lineWidth = width() > 0 ? width() : 1e6;
+    const int maxLines = m_maximumLines > 0 ? m_maximumLines : std::numeric_limits<int>::max();
+
+    // Where the last allowed line starts, and whether text is left over after it.
+    int lastStart = -1;
+    int wanted = 0;
+    {
+        QTextLayout probe(text, m_font);
+        probe.setTextOption(option);
+        probe.beginLayout();
+        for (QTextLine line = probe.createLine(); line.isValid(); line = probe.createLine()) {
+            line.setLineWidth(lineWidth);
+            if (wanted == maxLines - 1)
+                lastStart = line.textStart();
+            if (++wanted > maxLines)
+                break;
+        }
+        probe.endLayout();
+    }
+    m_truncated = wanted > maxLines && lastStart >= 0;
+    if (m_truncated) {
+        // The last line takes the rest of the text cut to its width with an ellipsis; every
+        // kept character keeps its colour.
+        QString rest = text.mid(lastStart);
+        rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+        text = text.left(lastStart)
+            + QFontMetricsF(m_font).elidedText(rest, Qt::ElideRight, lineWidth);
+        QList<QTextLayout::FormatRange> kept;
+        for (QTextLayout::FormatRange range : std::as_const(formats)) {
+            if (range.start >= text.size())
+                break;
+            range.length = std::min(range.length, int(text.size()) - range.start);
+            kept.append(range);
+        }
+        formats = kept;
+    }
+
+    m_layout = std::make_unique<QTextLayout>(text, m_font);
     m_layout->setTextOption(option);
     m_layout->setFormats(formats);
-    const double lineWidth = width() > 0 ? width() : 1e6;
     double y = 0;
     double widest = 0;
     int lines = 0;
     m_layout->beginLayout();
-    for (;;) {
+    // Lines beyond the limit are never made: a line placed far outside would overflow the
+    // text engine's fixed-point coordinates and the whole layout would draw nothing.
+    while (lines < maxLines) {
         QTextLine line = m_layout->createLine();
         if (!line.isValid())
             break;
-        if (lines >= m_maximumLines) {
-            // Text beyond the last allowed line is not drawn.
-            line.setLineWidth(lineWidth);
-            line.setPosition(QPointF(0, 1e9));
-            continue;
-        }
         line.setLineWidth(lineWidth);
         line.setPosition(QPointF(0, y));
         y += line.height();
@@ -117,8 +151,10 @@ void WidgetSpansText::relayout()
         ++lines;
     }
     m_layout->endLayout();
+    m_lineCount = lines;
     setImplicitHeight(std::ceil(y));
     setImplicitWidth(std::ceil(widest));
+    emit laidOut();
     update();
 }
 

@@ -30,6 +30,7 @@ Item {
             textColor: block.viewModel ? block.viewModel.promoTextColor : "transparent"
             OrderText {
                 objectName: "orderPromotionsValue"
+                wholeLastLine: true
                 text: block.viewModel ? block.viewModel.promoValue : ""
                 styleKey: "medium"
                 color: block.viewModel ? block.viewModel.promoTextColor : "transparent"
@@ -47,6 +48,7 @@ Item {
             textColor: block.viewModel ? block.viewModel.bonusTextColor : "transparent"
             WidgetAnimatedCounter {
                 objectName: "orderBonusValue"
+                wholeLastLine: true
                 value: block.viewModel ? block.viewModel.bonusValue : 0
                 prefix: block.viewModel ? block.viewModel.bonusPrefix : ""
                 separator: " "

@@ -6,6 +6,9 @@ import GuestScreen.Widgets
 // bottom padding brings the box back to lines × line height, so rows stack as designed.
 Text {
     property string styleKey: "small_2"
+    // A text set against an edge below it (a tile's value) keeps its last line whole: its
+    // glyphs would otherwise hang past that edge.
+    property bool wholeLastLine: false
     // During a switch of design variant a key of the old variant can be asked for once.
     readonly property string knownKey: PlumeDesign.fonts[styleKey] !== undefined ? styleKey : "small"
 
@@ -18,9 +21,10 @@ Text {
     // binding loop. Neither the line count nor the content height depends on the padding.
     function fitLastLine() {
         const overhang = contentHeight - lineCount * lineHeight
-        bottomPadding = overhang > 0 ? -overhang : 0
+        bottomPadding = overhang > 0 && !wholeLastLine ? -overhang : 0
     }
     onContentHeightChanged: fitLastLine()
     onLineCountChanged: fitLastLine()
     onLineHeightChanged: fitLastLine()
+    onWholeLastLineChanged: fitLastLine()
 }

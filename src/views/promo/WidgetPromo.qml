@@ -34,17 +34,23 @@ Rectangle {
         id: pictureBox
         anchors.fill: parent
         anchors.margins: vm.variant === WidgetPromoModel.Modern ? 10 * promo.sw : 0
+        clip: true
 
+        // Fitted to the width at the bottom centre: artwork keeps its sides.
         Image {
             id: picture
             objectName: "promoPicture"
-            anchors.fill: parent
+            readonly property rect fitted: vm.fitWidthBottom(
+                Qt.size(pictureBox.width, pictureBox.height), Qt.size(implicitWidth, implicitHeight))
+            x: fitted.x
+            y: fitted.y
+            width: fitted.width
+            height: fitted.height
             visible: vm.imageUrl.length > 0 && status === Image.Ready
             source: vm.imageUrl
             asynchronous: true
-            fillMode: Image.PreserveAspectCrop
-            verticalAlignment: Image.AlignBottom
-            sourceSize.width: Math.max(1, Math.round(width))
+            fillMode: Image.Stretch
+            sourceSize.width: Math.max(1, Math.round(pictureBox.width))
             onStatusChanged: {
                 if (status === Image.Error)
                     promo.failed(vm.imageUrl)

@@ -66,7 +66,7 @@ Item {
     Item {
         id: frame
         objectName: "promoBarFrame"
-        readonly property real side: Math.min(vm.slideSide, bar.width, bar.height)
+        readonly property real side: Math.floor(Math.min(vm.slideSide, bar.width, bar.height))
         width: bar.width
         height: side
         anchors.bottom: parent.bottom
@@ -112,7 +112,7 @@ Item {
                     objectName: "promoSlide"
                     width: frame.side
                     height: frame.side
-                    anchors.horizontalCenter: parent.horizontalCenter
+                    x: Math.round((parent.width - width) / 2)
                     anchors.bottom: parent.bottom
                     clip: true
 

@@ -175,7 +175,8 @@ void WidgetPromoBarModel::readMeasures()
     const PromoLook::Variant variant = PromoLook::variant();
     m_cornerRadius = variant == PromoLook::Modern ? 0 : PromoLook::roundedCard().value_or(16) * sf;
     m_cornerColor = OrderLook::color(OrderLook::panelBackgroundKey());
-    m_slideSide = wide ? 500 * sf : 344 * sw;
+    // Whole pixels: a fractional side leaves a sliver of picture beside the rounded corners.
+    m_slideSide = std::floor(wide ? 500 * sf : 344 * sw);
     m_slideInset = variant == PromoLook::Modern ? 20 * sw : 0;
     const double raise = variant == PromoLook::Classic ? 10 : 20;
     m_indicatorRaise = raise * sh;

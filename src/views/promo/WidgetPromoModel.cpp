@@ -45,6 +45,10 @@ QList<WidgetPromoModel::Tag> WidgetPromoModel::tagsFor(const QStringList &tags)
                 tag.text = tag.text.toUpper();
             break;
         }
+        // A filled tag's text is read on its fill: the designed colour, moved just far enough
+        // to read there (classic dark puts "basic_2" on the light "general" otherwise).
+        if (tag.fill.alpha() > 0)
+            tag.textColor = PromoLook::readableOn(tag.textColor, tag.fill);
         result << tag;
     }
     return result;
@@ -103,4 +107,14 @@ void WidgetPromoModel::rebuild()
     m_markColor = PromoLook::color(QStringLiteral("basic_2"));
     m_stubSource = stubSourceFor(PromoLook::config().promotionBannerPlaceholder).url;
     emit changed();
+}
+
+QRectF WidgetPromoModel::fitWidthBottom(QSizeF box, QSizeF picture)
+{
+    if (box.width() <= 0 || box.height() <= 0)
+        return {};
+    if (picture.width() <= 0 || picture.height() <= 0)
+        return QRectF(QPointF(0, 0), box);
+    const double height = box.width() * picture.height() / picture.width();
+    return QRectF(0, box.height() - height, box.width(), height);
 }

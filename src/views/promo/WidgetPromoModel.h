@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QFont>
 #include <QObject>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
@@ -89,6 +91,9 @@ public:
     // Basic: 20 under the name, and 40 more that keep it clear of the indicator.
     double nameBottomGap() const { return m_single ? 20 : 60; }
 
+    // Where a picture of `picture`'s proportions goes in `box`: as wide as the box, at its
+    // bottom centre; a picture taller than the box loses its top, never its sides.
+    Q_INVOKABLE static QRectF fitWidthBottom(QSizeF box, QSizeF picture);
     Q_INVOKABLE void rebuild();
 
 signals:

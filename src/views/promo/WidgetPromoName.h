@@ -23,6 +23,8 @@ class WidgetPromoName : public QQuickPaintedItem
     Q_PROPERTY(QString text READ text NOTIFY laidOut FINAL)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY laidOut FINAL)
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY laidOut FINAL)
+    // The colour the name is drawn in (its style's).
+    Q_PROPERTY(QColor color READ color NOTIFY laidOut FINAL)
     Q_PROPERTY(int revision READ revision WRITE setRevision NOTIFY nameChanged FINAL)
     // With a limit (0 or more) the name is fitted within it rather than within the item's
     // height, and the item's implicit height follows the laid-out text: a name box that is as
@@ -50,6 +52,7 @@ public:
     // The line boxes in item coordinates.
     QList<QRectF> lineRects() const;
     const PromoNameLayout::Style &nameStyle() const { return m_style; }
+    QColor color() const { return m_style.color; }
 
     void paint(QPainter *painter) override;
     // Lays the name out again for the current box and design.

@@ -3,8 +3,10 @@
 #include "DialogPaymentModel.h"
 #include "GsQmlPlugins.h"
 #include "HomeTestEnv.h"
+#include "LayoutInspector.h"
 #include "PlumeDesign.h"
 #include "TestMain.h"
+#include "TextFit.h"
 #include "WidgetAnonymModel.h"
 #include "WidgetCircleImage.h"
 #include "WidgetClientModel.h"
@@ -13,6 +15,7 @@
 
 #include <QPainter>
 
+#include <QSignalSpy>
 #include <limits>
 #include <tuple>
 
@@ -609,6 +612,160 @@ private slots:
                      QStringLiteral("https://example.org/join?2"));
         QVERIFY(!window.find("anonymQr")->property("isEmpty").toBool());
         QCOMPARE(errorLines(), QStringList());
+    }
+
+    // A text takes its designed style and shrinks only where its box is too small, never
+    // breaking a word that can fit a line; at the floor it is cut to the lines that fit.
+    void textFitShrinksBeforeItCuts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("designed");
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<bool>("shrinks");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("fits as designed")
+            << QStringLiteral("Привет") << 20 << QSizeF(400, 100) << false << true;
+        QTest::newRow("a word too wide")
+            << QStringLiteral("ЗДРАВСТВУЙТЕ!") << 70 << QSizeF(300, 168) << true << true;
+        QTest::newRow("too many lines")
+            << QStringLiteral("РЕКОМЕНДУЕМ\nПОПРОБОВАТЬ") << 40 << QSizeF(400, 60) << true << true;
+        QTest::newRow("too long at the floor")
+            << QString(40, QChar(u'ы')).append(QStringLiteral(" слово")).repeated(20) << 30
+            << QSizeF(200, 60) << true << false;
+    }
+    void textFitShrinksBeforeItCuts()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, designed);
+        QFETCH(QSizeF, box);
+        QFETCH(bool, shrinks);
+        QFETCH(bool, fits);
+        QFont font;
+        font.setPixelSize(designed);
+        const TextFit::Result result = TextFit::fit({ { text, font, 0, 0 } }, box);
+        QCOMPARE(result.fits, fits);
+        const int size = result.fonts.at(0).pixelSize();
+        QCOMPARE(size < designed, shrinks);
+        QVERIFY(size >= std::min<double>(designed, TextFit::kReadableFloor));
+        QVERIFY(result.height <= box.height() + 0.5);
+        if (fits) {
+            QVERIFY(TextFit::wordsFit(text, result.fonts.at(0), box.width()));
+            QCOMPARE(result.maxLines.at(0),
+                     TextFit::lineCount(text, result.fonts.at(0), box.width()));
+            // The largest that fits: a pixel more would not.
+            if (shrinks) {
+                QFont larger = result.fonts.at(0);
+                larger.setPixelSize(size + 1);
+                QVERIFY(!TextFit::wordsFit(text, larger, box.width())
+                        || TextFit::height(text, larger, box.width()) > box.height() + 0.5);
+            }
+        } else {
+            QVERIFY(result.maxLines.at(0)
+                    < TextFit::lineCount(text, result.fonts.at(0), box.width()));
+        }
+    }
+
+    // Classic's panels in both window sizes: every text whole inside its panel, no word broken,
+    // the QR code inside the anonymous panel, the recommendations title on its two lines.
+    void classicPanelsFitTheirTexts_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("panel");
+        for (const QSize size : { QSize(1024, 768), QSize(1920, 1080) })
+            for (const char *panel : { "widgetAnonym", "widgetClient" })
+                QTest::addRow("%s-%dx%d", panel, size.width(), size.height())
+                    << size << QString::fromLatin1(panel);
+    }
+    void classicPanelsFitTheirTexts()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, panel);
+        setPreset(QStringLiteral("classic"));
+        AppTranslates::setUpperCaseSource([] { return true; });
+        AppContext context = panel == QLatin1String("widgetClient")
+            ? clientContext(QStringLiteral("Анна"), 12500, true, QString(), 2, 0)
+            : orderContext(1);
+        if (panel == QLatin1String("widgetAnonym")) {
+            Loyalty &loyalty = context.order->loyalty;
+            loyalty.anonymousGreetingText = QStringLiteral("Здравствуйте!");
+            loyalty.anonymousLoyaltyText = QStringLiteral("Копите 5% с каждого заказа");
+            loyalty.anonymousQrData = QStringLiteral("https://loyalty.example.org/join?r=17");
+        }
+        di<ServiceAppContext>().setContext(context);
+        Window window(size);
+        di<ServiceDisplayScale>().updateFromWindow(QSizeF(size), 1);
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n"));
+        QQuickItem *box = window.find(panel);
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible() && box->height() > 0);
+        QSignalSpy frame(window.view(), &QQuickWindow::frameSwapped);
+        window.view()->update();
+        QVERIFY(frame.wait());
+        const QImage image = window.view()->grabWindow();
+        LayoutInspector inspector;
+        QStringList findings;
+        for (const LayoutInspector::Finding &finding : inspector.inspect(box, image))
+            if (finding.kind != LayoutInspector::Kind::Contrast)
+                findings << finding.toString();
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1String("; "))));
+        QVERIFY(inspector.texts().size() >= 2);
+        const QRectF panelBox = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+        for (const LayoutInspector::Text &text : inspector.texts())
+            QVERIFY2(panelBox.adjusted(-1, -1, 1, 1).contains(text.box), qPrintable(text.text));
+        if (panel == QLatin1String("widgetAnonym")) {
+            QQuickItem *qr = window.find("anonymQr");
+            QVERIFY(qr);
+            const QRectF qrBox = qr->mapRectToScene(QRectF(0, 0, qr->width(), qr->height()));
+            QVERIFY2(panelBox.contains(qrBox),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(qrBox.x())
+                                    .arg(qrBox.y())
+                                    .arg(qrBox.width())
+                                    .arg(qrBox.height())));
+        } else {
+            QQuickItem *bottom = window.find("clientBottomText");
+            QVERIFY(bottom);
+            QCOMPARE(bottom->property("text").toString(),
+                     QStringLiteral("РЕКОМЕНДУЕМ\nПОПРОБОВАТЬ"));
+            QCOMPARE(bottom->property("lineCount").toInt(), 2);
+            QVERIFY(!bottom->property("truncated").toBool());
+        }
+    }
+
+    // A loyalty text longer than its lines shows its first lines, the last one ending in an
+    // ellipsis; nothing of it vanishes.
+    void longLoyaltyTextShowsItsFirstLines()
+    {
+        Window window(QSize(400, 300));
+        QQuickItem *root = window.load(
+            "import QtQuick\nimport GuestScreen.Home\n"
+            "Rectangle { color: 'white'\n"
+            "  WidgetSpansText { objectName: 'spans'; width: 300; height: implicitHeight\n"
+            "    font.pixelSize: 20; color: 'black'; accentColor: 'red'; maximumLines: 3\n"
+            "    spans: [{ text: 'Копите баллы с каждого заказа и платите ими ', accent: false },\n"
+            "            { text: '30', accent: true },\n"
+            "            { text: ' процентов счёта: приглашайте друзей, копите вместе, получайте"
+            " подарки ко дню рождения и скидки на любимые блюда каждый день', accent: false }]"
+            " } }\n");
+        QVERIFY(root);
+        QQuickItem *spans = window.find("spans");
+        QVERIFY(spans);
+        QCOMPARE(spans->property("lineCount").toInt(), 3);
+        QVERIFY(spans->property("truncated").toBool());
+        QTRY_VERIFY(spans->height() > 40);
+        QSignalSpy frame(window.view(), &QQuickWindow::frameSwapped);
+        window.view()->update();
+        QVERIFY(frame.wait());
+        const QImage image = window.view()->grabWindow();
+        // Ink on each of the three lines, none below them.
+        const double line = spans->height() / 3;
+        for (int i = 0; i < 4; ++i) {
+            int dark = 0;
+            for (int y = int(i * line); y < int((i + 1) * line) && y < image.height(); ++y)
+                for (int x = 0; x < 300; ++x)
+                    dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            QVERIFY2(i < 3 ? dark > 50 : dark == 0, qPrintable(QString::number(i)));
+        }
     }
 
     void paymentDialogOnScreen()

@@ -655,6 +655,12 @@ private slots:
             QCOMPARE(tags.at(1).border, c(QStringLiteral("secondary")));
         }
         QCOMPARE(tags.at(1).textColor, c(otherText));
+        // A filled tag's text reads on its fill.
+        for (const auto &tag : tags) {
+            if (tag.fill.alpha() > 0)
+                QVERIFY2(contrastRatio(tag.textColor, tag.fill) >= 3.0 - 1e-6,
+                         qPrintable(tag.textColor.name() + " on " + tag.fill.name()));
+        }
         // A 200-character tag is cut: a one-line row never shows that much.
         QVERIFY(tags.at(2).text.size() <= WidgetPromoModel::kMaxTagChars);
         if (!toneBase.isEmpty()) {
@@ -1114,6 +1120,100 @@ private slots:
         }
         for (WidgetPromoName *name : window.findAll<WidgetPromoName>(QStringLiteral("promoName")))
             QVERIFY(name->lineCount() <= name->maxLines());
+    }
+
+    // A promotion picture is as wide as its page and sits at the bottom centre: the sides of
+    // the artwork stay, a picture taller than the page loses its top.
+    void promotionPictureFitsTheWidth_data()
+    {
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<QSizeF>("picture");
+        QTest::addColumn<QRectF>("expected");
+        QTest::newRow("wide") << QSizeF(300, 300) << QSizeF(600, 400) << QRectF(0, 100, 300, 200);
+        QTest::newRow("tall") << QSizeF(300, 300) << QSizeF(400, 800) << QRectF(0, -300, 300, 600);
+        QTest::newRow("square") << QSizeF(300, 300) << QSizeF(50, 50) << QRectF(0, 0, 300, 300);
+        QTest::newRow("not loaded") << QSizeF(300, 200) << QSizeF(0, 0) << QRectF(0, 0, 300, 200);
+        QTest::newRow("no box") << QSizeF(0, 0) << QSizeF(10, 10) << QRectF();
+    }
+    void promotionPictureFitsTheWidth()
+    {
+        QFETCH(QSizeF, box);
+        QFETCH(QSizeF, picture);
+        QFETCH(QRectF, expected);
+        QCOMPARE(WidgetPromoModel::fitWidthBottom(box, picture), expected);
+    }
+
+    // On screen, in every variant at the large window: artwork with marks at its left and
+    // right edges shows both marks; the slide's side is whole pixels, and no picture shows
+    // beyond its rounded corners.
+    void promotionPictureOnScreen_data()
+    {
+        QTest::addColumn<QString>("preset");
+        for (const char *preset : { "basic", "classic", "modern" })
+            QTest::newRow(preset) << QString::fromLatin1(preset);
+    }
+    void promotionPictureOnScreen()
+    {
+        QFETCH(QString, preset);
+        setPreset(preset);
+        di<ServiceDisplayScale>().updateFromWindow(QSizeF(1920, 1080), 1);
+        QTemporaryDir dir;
+        QImage source(600, 400, QImage::Format_RGB32);
+        source.fill(QColor(0x20, 0x20, 0xD0));
+        const int mark = 30;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < mark; ++x) {
+                source.setPixel(x, y, qRgb(0xD0, 0x30, 0x30));
+                source.setPixel(599 - x, y, qRgb(0xD0, 0x30, 0x30));
+            }
+        const QString path = dir.filePath(QStringLiteral("promo.png"));
+        QVERIFY(source.save(path));
+        setStore({}, promotions(1, QUrl::fromLocalFile(path).toString()));
+        Window window(QSize(800, 900));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\n"
+                            "Rectangle { color: '#10FF10'\n"
+                            "  WidgetPromoBar { width: 740; height: 880 } }\n"));
+        auto *vm
+            = window.find("widgetPromoBar")->property("viewModel").value<WidgetPromoBarModel *>();
+        QVERIFY(vm);
+        QTRY_VERIFY(window.find("promoPicture") && window.find("promoPicture")->isVisible());
+        QTRY_VERIFY(window.find("promoPicture")->property("status").toInt() == 1); // Ready
+        QQuickItem *slide = window.find("promoSlide");
+        QVERIFY(slide);
+        QSignalSpy frame(window.view(), &QQuickWindow::frameSwapped);
+        window.view()->update();
+        QVERIFY(frame.wait());
+        const QImage image = window.view()->grabWindow();
+        const QRectF box = slide->mapRectToScene(QRectF(0, 0, slide->width(), slide->height()));
+        const auto isRed = [&image](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            // The marks, also under the classic tone (and not its gold frame lines).
+            return c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+        };
+        const auto isPicture = [&image, &isRed](int x, int y) {
+            const QColor c = image.pixelColor(x, y);
+            return isRed(x, y) || c.blue() > c.red() + 40;
+        };
+        // Both edge marks, somewhere along the middle row of the picture.
+        const int middle = int(box.bottom() - box.height() / 4);
+        bool left = false;
+        bool right = false;
+        for (int x = int(box.left()); x < int(box.left() + box.width() / 4); ++x)
+            left = left || isRed(x, middle);
+        for (int x = int(box.right() - box.width() / 4); x < int(box.right()); ++x)
+            right = right || isRed(x, middle);
+        QVERIFY2(left && right,
+                 qPrintable(QStringLiteral("left %1 right %2").arg(left).arg(right)));
+        // Beyond the rounded corners, nothing of the picture.
+        const double radius = vm->cornerRadius();
+        if (radius >= 4) {
+            for (int y = int(std::ceil(box.top())); y < int(box.top() + radius / 4); ++y) {
+                for (const int x : { int(std::floor(box.left())), int(std::ceil(box.right())) - 1 })
+                    QVERIFY2(!isPicture(x, y), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            }
+        }
+        // The slide's side is whole pixels.
+        QCOMPARE(vm->slideSide(), std::round(vm->slideSide()));
     }
 };
 
