@@ -30,6 +30,7 @@ const QHash<QString, QString> &defaults()
         { QStringLiteral("figma/host"), QStringLiteral("https://api.figma.com") },
         { QStringLiteral("figma/token"), QString() },
         { QStringLiteral("display/screen"), QString() },
+        { QStringLiteral("display/staleAfterSeconds"), QStringLiteral("30") },
         { QStringLiteral("health/summarySeconds"), QStringLiteral("1800") },
     };
     return values;

@@ -6,8 +6,11 @@
 #include "ErrorReporter.h"
 #include "EventAppContextChanged.h"
 #include "EventDesignUpdate.h"
+#include "EventPairingLost.h"
 #include "Log.h"
 #include "OrderLook.h"
+#include "OrderStaleMark.h"
+#include "PanelLook.h"
 #include "PlumeJson.h"
 #include "Registry.h"
 #include "RequestFailure.h"
@@ -162,6 +165,8 @@ HomeViewModel::HomeViewModel(QObject *parent)
             [this](const EventDesignUpdate &) { rebuild(); });
         m_contextSubscription = di<ToolsEventBus>().subscribe<EventAppContextChanged>(
             [this](const EventAppContextChanged &) { rebuild(); });
+        m_pairingSubscription = di<ToolsEventBus>().subscribe<EventPairingLost>(
+            [this](const EventPairingLost &) { onPairingLost(); });
     }
     // A rebuilt design (also one that announces no event, like a new build configuration)
     // changes the colours worked out here. A debug switch announces both: whichever rebuild
@@ -180,6 +185,17 @@ HomeViewModel::HomeViewModel(QObject *parent)
                       },
                       Qt::QueuedConnection);
               });
+    if (registered<OrderStaleMark>()) {
+        OrderStaleMark &mark = di<OrderStaleMark>();
+        m_orderStale = mark.isMarked();
+        m_staleConnection
+            = connect(&mark, &OrderStaleMark::markedChanged, this, [this](bool marked) {
+                  if (marked == m_orderStale)
+                      return;
+                  m_orderStale = marked;
+                  emit orderStaleChanged();
+              });
+    }
     readView();
 }
 
@@ -193,8 +209,11 @@ HomeViewModel::~HomeViewModel()
         m_designSubscription->unsubscribe();
     if (m_contextSubscription)
         m_contextSubscription->unsubscribe();
+    if (m_pairingSubscription)
+        m_pairingSubscription->unsubscribe();
     disconnect(m_firstFrame);
     disconnect(m_designConnection);
+    disconnect(m_staleConnection);
 }
 
 QColor HomeViewModel::backgroundColor() const
@@ -206,6 +225,27 @@ QColor HomeViewModel::backgroundColor() const
 QColor HomeViewModel::panelColor() const
 {
     return OrderLook::color(OrderLook::panelBackgroundKey());
+}
+
+QString HomeViewModel::orderStaleNotice() const
+{
+    return AppTranslates::toString(AppTranslates::orderStaleNotice);
+}
+
+QFont HomeViewModel::orderStaleFont() const
+{
+    return PanelLook::font(QStringLiteral("medium"));
+}
+
+QColor HomeViewModel::orderStaleBackground() const
+{
+    // The order's own background: it stands out on the left panel it sits on.
+    return backgroundColor();
+}
+
+QColor HomeViewModel::orderStaleTextColor() const
+{
+    return OrderLook::readableOn(OrderLook::color(OrderLook::textKey()), orderStaleBackground());
 }
 
 void HomeViewModel::attach(QQuickItem *item)
@@ -245,6 +285,9 @@ void HomeViewModel::readView()
         hasPromotions = !store.getPromotions().isEmpty();
     }
     m_view = chooseView(context.get(), images, hasPromotions);
+    // An order or the payment dialog is what a stale mark is about.
+    if (registered<OrderStaleMark>())
+        di<OrderStaleMark>().setOrderShown(context && !m_view.idle);
     m_wide = registered<ServiceDisplayScale>() ? di<ServiceDisplayScale>().isWideScreen() : true;
     // Without a window there is no size to tell yet.
     const QQuickWindow *window = m_item ? m_item->window() : nullptr;
@@ -358,6 +401,19 @@ void HomeViewModel::fail(QPointer<HomeViewModel> self, const QString &message,
                                      self->m_retryAlertShown = false;
                                      self->checkConfig();
                                  });
+}
+
+void HomeViewModel::onPairingLost()
+{
+    logI(QStringLiteral("Экран отвязан: открываем окно подключения"));
+    m_retryTimer.stop();
+    m_retryNextMs = m_retryFirstMs;
+    if (std::exchange(m_retryAlertShown, false) && m_steps.closeRetryAlert)
+        m_steps.closeRetryAlert();
+    if (registered<ServiceAppContext>())
+        di<ServiceAppContext>().clear();
+    // Without a payload the sequence opens the connection dialog (and drops a run under way).
+    checkConfig();
 }
 
 void HomeViewModel::scheduleRetry()

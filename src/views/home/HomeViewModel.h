@@ -4,6 +4,7 @@
 #include "RestFuture.h"
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -36,6 +37,20 @@ class HomeViewModel : public QObject
     Q_PROPERTY(bool wide READ wide NOTIFY rebuilt FINAL)
     Q_PROPERTY(double leftRatio READ leftRatio NOTIFY rebuilt FINAL)
     Q_PROPERTY(bool showServiceButtons READ showServiceButtons NOTIFY serviceButtonsChanged FINAL)
+    // The order on screen is marked as not current (OrderStaleMark): its figures dim to
+    // orderFiguresOpacity and the notice line shows, in the panel's style. Unmarked, the
+    // opacity is 1 and the order looks exactly as before.
+    Q_PROPERTY(bool orderStale READ orderStale NOTIFY orderStaleChanged FINAL)
+    Q_PROPERTY(double orderFiguresOpacity READ orderFiguresOpacity NOTIFY orderStaleChanged FINAL)
+    Q_PROPERTY(QString orderStaleNotice READ orderStaleNotice NOTIFY rebuilt FINAL)
+    Q_PROPERTY(QFont orderStaleFont READ orderStaleFont NOTIFY rebuilt FINAL)
+    Q_PROPERTY(QColor orderStaleTextColor READ orderStaleTextColor NOTIFY rebuilt FINAL)
+    Q_PROPERTY(QColor orderStaleBackground READ orderStaleBackground NOTIFY rebuilt FINAL)
+    // Layout of the notice in design units (scaled by the view).
+    Q_PROPERTY(double orderStaleRadius READ orderStaleRadius CONSTANT FINAL)
+    Q_PROPERTY(double orderStalePaddingH READ orderStalePaddingH CONSTANT FINAL)
+    Q_PROPERTY(double orderStalePaddingV READ orderStalePaddingV CONSTANT FINAL)
+    Q_PROPERTY(double orderStaleBottom READ orderStaleBottom CONSTANT FINAL)
 
 public:
     static constexpr int kServiceButtonsMs = 5000;
@@ -43,6 +58,8 @@ public:
     // failure doubles the wait, up to 5 minutes.
     static constexpr int kRetryFirstMs = 5000;
     static constexpr int kRetryMaxMs = 300000;
+    // The figures of an order marked as not current: still legible, plainly not live.
+    static constexpr double kStaleFiguresOpacity = 0.4;
 
     // What the home screen shows for a context.
     struct View
@@ -99,6 +116,16 @@ public:
     bool wide() const { return m_wide; }
     double leftRatio() const { return leftRatioFor(m_wide); }
     bool showServiceButtons() const { return m_showServiceButtons; }
+    bool orderStale() const { return m_orderStale; }
+    double orderFiguresOpacity() const { return m_orderStale ? kStaleFiguresOpacity : 1.0; }
+    QString orderStaleNotice() const;
+    QFont orderStaleFont() const;
+    QColor orderStaleTextColor() const;
+    QColor orderStaleBackground() const;
+    double orderStaleRadius() const { return 12; }
+    double orderStalePaddingH() const { return 24; }
+    double orderStalePaddingV() const { return 12; }
+    double orderStaleBottom() const { return 24; }
     const View &view() const { return m_view; }
     bool isServiceButtonsTimerActive() const { return m_serviceButtonsTimer.isActive(); }
     int serviceButtonsRemainingMs() const { return m_serviceButtonsTimer.remainingTime(); }
@@ -131,6 +158,7 @@ public:
 signals:
     void rebuilt();
     void serviceButtonsChanged();
+    void orderStaleChanged();
     // The connection dialog was asked for (its view comes with later work).
     void connectDialogRequested(bool isCancelable);
 
@@ -138,6 +166,8 @@ private:
     void startSequenceAfterToken();
     void subscribeStep();
     void succeeded();
+    // The pairing is gone: no order stays on screen, and the connection dialog asks for a code.
+    void onPairingLost();
     void scheduleRetry();
     // Logs and reports a failed step; the retry alert only while the screen is there.
     static void fail(QPointer<HomeViewModel> self, const QString &message,
@@ -163,6 +193,9 @@ private:
     quint64 m_sequence = 0;
     std::shared_ptr<EventBusSubscriber> m_designSubscription;
     std::shared_ptr<EventBusSubscriber> m_contextSubscription;
+    std::shared_ptr<EventBusSubscriber> m_pairingSubscription;
+    QMetaObject::Connection m_staleConnection;
+    bool m_orderStale = false;
     int m_scaleListener = 0;
     QMetaObject::Connection m_designConnection;
     bool m_designRebuildPending = false;

@@ -1,6 +1,8 @@
 #include "ServiceConnectionHealth.h"
 
 #include "Log.h"
+#include "OrderStaleMark.h"
+#include "Registry.h"
 #include "UtilsClock.h"
 #include "UtilsTimer.h"
 
@@ -13,7 +15,7 @@ QString timeText(const std::optional<IsoDateTime> &time)
     return time ? time->toIso8601() : QStringLiteral("null");
 }
 
-QString boolText(bool value)
+QString healthBoolText(bool value)
 {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -130,6 +132,7 @@ void ServiceConnectionHealth::markRabbitDisconnected()
     m_rabbitConnectedNow = false;
     ++m_rabbitDisconnections;
     m_lastRabbitDisconnected = now();
+    tellStaleMark(false);
 }
 
 void ServiceConnectionHealth::markRabbitError(const QString &error)
@@ -137,6 +140,24 @@ void ServiceConnectionHealth::markRabbitError(const QString &error)
     ++m_rabbitErrors;
     m_lastRabbitError = now();
     logE(QStringLiteral("Мониторинг подключения: ошибка Rabbit [") + error + QLatin1Char(']'));
+    tellStaleMark(false);
+}
+
+void ServiceConnectionHealth::markRabbitConsumerReady()
+{
+    tellStaleMark(true);
+}
+
+void ServiceConnectionHealth::tellStaleMark(bool linkUp)
+{
+    // The link's events reach the stale-order mark through here, where they are counted.
+    if (!Registry::instance().isRegistered<OrderStaleMark>())
+        return;
+    OrderStaleMark &mark = di<OrderStaleMark>();
+    if (linkUp)
+        mark.linkUp();
+    else
+        mark.linkDown();
 }
 
 void ServiceConnectionHealth::markRabbitMessageReceived()
@@ -223,7 +244,7 @@ QString ServiceConnectionHealth::windowSummary() const
     QString line;
     line.reserve(900);
     line += QStringLiteral("Сводка состояния подключения окноМинут[") + QString::number(minutes);
-    line += QStringLiteral("] rabbitПодключенСейчас[") + boolText(m_rabbitConnectedNow);
+    line += QStringLiteral("] rabbitПодключенСейчас[") + healthBoolText(m_rabbitConnectedNow);
     line += QStringLiteral("] rabbitПодключения[") + QString::number(m_rabbitConnections);
     line += QStringLiteral("] rabbitОтключения[") + QString::number(m_rabbitDisconnections);
     line += QStringLiteral("] rabbitОшибки[") + QString::number(m_rabbitErrors);
@@ -245,6 +266,32 @@ QString ServiceConnectionHealth::windowSummary() const
     return line;
 }
 
+void ServiceConnectionHealth::markAuthUnavailable()
+{
+    ++m_authUnavailable;
+}
+
+void ServiceConnectionHealth::markOrderStaleShown()
+{
+    ++m_orderStaleMarks;
+    m_orderStaleNow = true;
+}
+
+void ServiceConnectionHealth::markOrderStaleCleared()
+{
+    m_orderStaleNow = false;
+}
+
+QString ServiceConnectionHealth::resilienceSummary() const
+{
+    if (m_authUnavailable == 0 && m_orderStaleMarks == 0 && !m_orderStaleNow)
+        return {};
+    return QStringLiteral("Сводка устойчивости авторизацияНедоступна[")
+        + QString::number(m_authUnavailable) + QStringLiteral("] отметкиУстаревшегоЗаказа[")
+        + QString::number(m_orderStaleMarks) + QStringLiteral("] заказУстарелСейчас[")
+        + healthBoolText(m_orderStaleNow) + QLatin1Char(']');
+}
+
 void ServiceConnectionHealth::logWindowSummary()
 {
     const IsoDateTime at = now();
@@ -252,6 +299,9 @@ void ServiceConnectionHealth::logWindowSummary()
     const QString latency = latencySummary();
     if (!latency.isEmpty())
         logI(latency);
+    const QString resilience = resilienceSummary();
+    if (!resilience.isEmpty())
+        logI(resilience);
     resetWindow(at);
 }
 
@@ -266,6 +316,8 @@ void ServiceConnectionHealth::resetWindow(const IsoDateTime &at)
     m_rabbitDecodeErrors = 0;
     m_subscribeSuccesses = 0;
     m_subscribeErrors = 0;
+    m_authUnavailable = 0;
+    m_orderStaleMarks = 0;
     m_ignoredByReason.clear();
     m_subscribeSuccessBySource.clear();
     m_subscribeErrorsBySource.clear();

@@ -81,6 +81,8 @@ public:
     void onDisconnected();
     void onError(const AmqpError &error);
     void onMessage(const QByteArray &body);
+    // A delivery from the hand-over; when the filters refuse it, the contexts it superseded
+    // there are tried, newest first, and the first that passes is shown.
     void onMessage(const AmqpMessage &message);
 
     // Drops the connection and the manager's callbacks; the registry's disposal.
@@ -126,6 +128,8 @@ private:
     QString clientAndChannelText() const;
 
     bool m_isConnected = false;
+    // Contexts that passed every filter and went to the store, since creation.
+    quint64 m_appliedContexts = 0;
     std::optional<IsoDateTime> m_prevCreatedAt;
     qint64 m_clockSkewMicros = 0;
     qint64 m_skewCandidateMicros = 0;
