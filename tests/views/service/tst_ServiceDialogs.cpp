@@ -526,7 +526,7 @@ private slots:
         QTest::newRow("two-digit PIN")
             << QStringLiteral("42") << true << ServiceDialogs::kRouteStatus;
         QTest::newRow("PIN with letters")
-            << QStringLiteral("ab12") << true << ServiceDialogs::kRouteStatus;
+            << QStringLiteral("ab12c") << true << ServiceDialogs::kRouteStatus;
     }
     void serviceMenuAsksForThePinFirst()
     {
@@ -750,6 +750,8 @@ private slots:
         QTest::addColumn<int>("cells");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
+        // Each PIN other than kPin has a length of its own: the settings file is rewritten
+        // within one second, and a file of the same size and time may be read from cache.
         QTest::newRow("four digits") << "4321" << 4 << "432187"
                                      << "4321";
         QTest::newRow("six digits") << "853210" << 6 << "85321099"
@@ -758,8 +760,8 @@ private slots:
                                     << "42";
         QTest::newRow("digits only for a digit PIN") << "4321" << 4 << "4a3b"
                                                      << "43";
-        QTest::newRow("letters for a PIN that has them") << "ab12" << 4 << "ab12"
-                                                         << "ab12";
+        QTest::newRow("letters for a PIN that has them") << "ab12c" << 5 << "ab12c"
+                                                         << "ab12c";
         QTest::newRow("bounded") << QString(40, QLatin1Char('7'))
                                  << DialogSettingsPinModel::kMaxCells
                                  << QString(40, QLatin1Char('7'))
