@@ -19,9 +19,11 @@ DebugDataModel::DebugDataModel(QObject *parent)
 
 void DebugDataModel::setPayload(const DebugPayload &payload)
 {
-    m_payload = payload;
-    m_expanded.clear();
-    rebuild();
+    // The rows point into the payload's values: they go with it, inside the reset.
+    rebuild([this, &payload] {
+        m_payload = payload;
+        m_expanded.clear();
+    });
     emit payloadChanged();
 }
 
@@ -61,9 +63,11 @@ void DebugDataModel::addValue(const DebugValuePtr &value, int depth)
     m_rows << row;
 }
 
-void DebugDataModel::rebuild()
+void DebugDataModel::rebuild(const std::function<void()> &change)
 {
     beginResetModel();
+    if (change)
+        change();
     m_rows.clear();
     const QList<DebugItem> &items = m_payload.getItems();
     for (int i = 0; i < items.size(); ++i) {
@@ -91,11 +95,12 @@ void DebugDataModel::toggle(int row)
     if (row < 0 || row >= m_rows.size() || m_rows.at(row).kind != QLatin1String("list"))
         return;
     const DebugValue *value = m_rows.at(row).value;
-    if (m_expanded.contains(value))
-        m_expanded.remove(value);
-    else
-        m_expanded.insert(value);
-    rebuild();
+    rebuild([this, value] {
+        if (m_expanded.contains(value))
+            m_expanded.remove(value);
+        else
+            m_expanded.insert(value);
+    });
 }
 
 QString DebugDataModel::exportText() const

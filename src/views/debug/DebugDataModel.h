@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QSet>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 // The debug data tree as rows: item headers, simple values and lists, children of an
 // expanded list right after it. Every list starts collapsed; a tap toggles it.
@@ -68,7 +69,9 @@ private:
         int itemIndex = -1;
         bool gapAbove = false;
     };
-    void rebuild();
+    // Applies `change` (to the payload or the open lists) and lays the rows out again, all
+    // within one model reset: until it begins, the rows answer for the old state.
+    void rebuild(const std::function<void()> &change = {});
     void addValue(const DebugValuePtr &value, int depth);
 
     DebugPayload m_payload;

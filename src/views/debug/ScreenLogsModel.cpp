@@ -154,12 +154,11 @@ void ScreenLogsModel::load()
     }
     // The buffer first, at once; the file (up to megabytes) is read and parsed off the UI
     // thread and joins when ready.
-    setItems(logsAssemble(logsNewestFirst(buffer, false), {}, rowLimit));
     if (!m_excluded.contains(QStringLiteral("request"))
         && !m_included.contains(QStringLiteral("request")))
         m_included << QStringLiteral("request");
     emit chipsChanged();
-    recompute();
+    setItems(logsAssemble(logsNewestFirst(buffer, false), {}, rowLimit));
     if (filePath.isEmpty()) {
         emit loaded();
         return;
@@ -178,7 +177,6 @@ void ScreenLogsModel::load()
                     return;
                 self->m_loading = false;
                 self->setItems(std::move(items));
-                self->recompute();
                 emit self->loadingChanged();
                 emit self->loaded();
             },
@@ -191,16 +189,20 @@ void ScreenLogsModel::loadLines(const QStringList &bufferLines, const QStringLis
 {
     ++m_generation;
     setItems(logsAssemble(logsNewestFirst(bufferLines, false), fileLines, fileRowLimit));
-    recompute();
 }
 
 void ScreenLogsModel::setItems(QList<LogItem> items)
 {
-    m_items = std::move(items);
     int failures = 0;
-    for (const LogItem &item : m_items)
+    for (const LogItem &item : items)
         if (!item.parseError.isEmpty())
             ++failures;
+    LogFilter filter { m_included, m_excluded, m_search };
+    beginResetModel();
+    m_items = std::move(items);
+    m_shown = filter.shown(m_items);
+    endResetModel();
+    emit countChanged();
     if (failures > 0 && Registry::instance().isRegistered<Logger>())
         di<Logger>().errorTag(QStringLiteral("ScreenLogs"),
                               QStringLiteral("request lines not read: ")

@@ -83,7 +83,10 @@ signals:
 
 private:
     enum class Chip { Neutral, Included, Excluded };
+    // Replaces the lines and the shown rows within one model reset (until it begins, the rows
+    // answer for the old lines).
     void setItems(QList<LogItem> items);
+    // The shown rows again for the current chips and search.
     void recompute();
     Chip chipOf(const QString &label) const;
     QString shownText(const LogItem &item) const;

@@ -50,9 +50,7 @@ void DialogPaymentModel::rebuild()
     if (Registry::instance().isRegistered<ServiceAppContext>())
         context = di<ServiceAppContext>().context();
     m_content = compute(context.get());
-    if (PanelLook::byVariant(QStringLiteral("basic"), QStringLiteral("classic"),
-                             QStringLiteral("modern"))
-        == QLatin1String("classic")) {
+    if (PanelLook::variant() == PanelLook::Classic) {
         m_scrimColor = PanelLook::color(QStringLiteral("superdark"));
         m_scrimColor.setAlpha(204);
     } else {

@@ -2,10 +2,10 @@
 
 #include "AppLaunchArgument.h"
 #include "AppTranslates.h"
+#include "DesignLook.h"
 #include "DialogNavigator.h"
 #include "ErrorReporter.h"
 #include "EventAppContextChanged.h"
-#include "EventDesignUpdate.h"
 #include "EventPairingLost.h"
 #include "Log.h"
 #include "OrderLook.h"
@@ -161,30 +161,13 @@ HomeViewModel::HomeViewModel(QObject *parent)
         m_scaleListener = di<ServiceDisplayScale>().addListener([this] { rebuild(); });
     }
     if (registered<ToolsEventBus>()) {
-        m_designSubscription = di<ToolsEventBus>().subscribe<EventDesignUpdate>(
-            [this](const EventDesignUpdate &) { rebuild(); });
         m_contextSubscription = di<ToolsEventBus>().subscribe<EventAppContextChanged>(
             [this](const EventAppContextChanged &) { rebuild(); });
         m_pairingSubscription = di<ToolsEventBus>().subscribe<EventPairingLost>(
             [this](const EventPairingLost &) { onPairingLost(); });
     }
-    // A rebuilt design (also one that announces no event, like a new build configuration)
-    // changes the colours worked out here. A debug switch announces both: whichever rebuild
-    // comes first serves for the other.
-    if (registered<ServicePlumeDesign>())
-        m_designConnection
-            = connect(&di<ServicePlumeDesign>(), &ServicePlumeDesign::designRebuilt, this, [this] {
-                  if (m_designRebuildPending)
-                      return;
-                  m_designRebuildPending = true;
-                  QMetaObject::invokeMethod(
-                      this,
-                      [this] {
-                          if (m_designRebuildPending)
-                              rebuild();
-                      },
-                      Qt::QueuedConnection);
-              });
+    // Every rebuilt design, a new build configuration as well as a debug switch.
+    DesignLook::onChange(this, [this] { rebuild(); });
     if (registered<OrderStaleMark>()) {
         OrderStaleMark &mark = di<OrderStaleMark>();
         m_orderStale = mark.isMarked();
@@ -205,14 +188,11 @@ HomeViewModel::~HomeViewModel()
     m_retryTimer.stop();
     if (m_scaleListener && registered<ServiceDisplayScale>())
         di<ServiceDisplayScale>().removeListener(m_scaleListener);
-    if (m_designSubscription)
-        m_designSubscription->unsubscribe();
     if (m_contextSubscription)
         m_contextSubscription->unsubscribe();
     if (m_pairingSubscription)
         m_pairingSubscription->unsubscribe();
     disconnect(m_firstFrame);
-    disconnect(m_designConnection);
     disconnect(m_staleConnection);
 }
 
@@ -302,7 +282,6 @@ void HomeViewModel::readView()
 
 void HomeViewModel::rebuild()
 {
-    m_designRebuildPending = false;
     readView();
     ++m_revision;
     emit rebuilt();

@@ -191,12 +191,9 @@ private:
     bool m_retryAlertShown = false;
     // Bumped by every run of the sequence: answers of an older run change nothing.
     quint64 m_sequence = 0;
-    std::shared_ptr<EventBusSubscriber> m_designSubscription;
     std::shared_ptr<EventBusSubscriber> m_contextSubscription;
     std::shared_ptr<EventBusSubscriber> m_pairingSubscription;
     QMetaObject::Connection m_staleConnection;
     bool m_orderStale = false;
     int m_scaleListener = 0;
-    QMetaObject::Connection m_designConnection;
-    bool m_designRebuildPending = false;
 };

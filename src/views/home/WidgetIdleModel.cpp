@@ -7,31 +7,19 @@
 #include "ServiceAppContext.h"
 
 #include <QPointer>
-#include <cmath>
 
 WidgetIdleModel::WidgetIdleModel(QObject *parent)
     : QObject(parent)
 {
-    m_timer.setInterval(kIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &WidgetIdleModel::tick);
+    connect(&m_pager, &SlidePager::currentIndexChanged, this,
+            &WidgetIdleModel::currentIndexChanged);
+    connect(&m_pager, &SlidePager::jumpRequested, this, &WidgetIdleModel::jumpRequested);
+    connect(&m_pager, &SlidePager::animateRequested, this, &WidgetIdleModel::animateRequested);
     rebuild();
     startAutoScroll();
 }
 
-WidgetIdleModel::~WidgetIdleModel()
-{
-    m_timer.stop();
-}
-
-int WidgetIdleModel::indexForPage(double page, int count)
-{
-    if (count <= 0 || !std::isfinite(page))
-        return 0;
-    const double whole = std::floor(page);
-    const long long i = static_cast<long long>(whole) + (page - whole > 0.5 ? 1 : 0);
-    const long long index = i % count;
-    return int(index < 0 ? index + count : index);
-}
+WidgetIdleModel::~WidgetIdleModel() = default;
 
 void WidgetIdleModel::rebuild()
 {
@@ -40,74 +28,44 @@ void WidgetIdleModel::rebuild()
         : QStringList();
     m_backgroundColor = PanelLook::color(QStringLiteral("basic_1"));
     emit changed();
-    updateCurrentIndex();
+    m_pager.setCount(count());
     if (m_images.isEmpty())
         emit picturesGone();
 }
 
-void WidgetIdleModel::updateCurrentIndex()
-{
-    const int index = indexForPage(m_page, count());
-    if (index == m_currentIndex)
-        return;
-    m_currentIndex = index;
-    emit currentIndexChanged();
-}
-
 void WidgetIdleModel::onPageChanged(double page)
 {
-    if (!std::isfinite(page))
-        return;
-    m_page = page;
-    updateCurrentIndex();
-    // A new page (the rounded position changed) keeps its picture a full interval.
-    const int whole = int(std::floor(page) + (page - std::floor(page) > 0.5 ? 1 : 0));
-    if (whole != m_wholePage) {
-        m_wholePage = whole;
-        startAutoScroll();
-    }
+    m_pager.onPageChanged(page);
 }
 
 void WidgetIdleModel::startAutoScroll()
 {
-    if (m_disposed)
-        return;
-    m_timer.start();
+    m_pager.startAutoScroll();
 }
 
 void WidgetIdleModel::tick()
 {
-    const int n = count();
-    if (m_disposed || n == 0)
-        return;
-    int p = int(std::floor(m_page));
-    if (p > n) {
-        p %= n;
-        m_page = p;
-        emit jumpRequested(p);
-    }
-    emit animateRequested(p + 1, kSlideDurationMs);
+    m_pager.tick();
 }
 
 void WidgetIdleModel::onImageBuildFailed(const QString &url, const QString &error)
 {
-    FailedImageFlow::handle(FailedImageFlow::Source::Builder, url, error, this, !m_disposed,
-                            [this] {
-                                if (!m_disposed)
+    FailedImageFlow::handle(FailedImageFlow::Source::Builder, url, error, this,
+                            !m_pager.isDisposed(), [this] {
+                                if (!m_pager.isDisposed())
                                     rebuild();
                             });
 }
 
 void WidgetIdleModel::onImageShowFailed(const QString &url, const QString &error)
 {
-    FailedImageFlow::handle(FailedImageFlow::Source::Loading, url, error, this, !m_disposed,
-                            [this] { rebuild(); });
+    FailedImageFlow::handle(FailedImageFlow::Source::Loading, url, error, this,
+                            !m_pager.isDisposed(), [this] { rebuild(); });
 }
 
 void WidgetIdleModel::dispose()
 {
-    m_disposed = true;
-    m_timer.stop();
+    m_pager.dispose();
 }
 
 QVariantMap WidgetIdleModel::onDebugTap() const

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "SlidePager.h"
+
 #include <QColor>
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -23,26 +24,29 @@ class WidgetIdleModel : public QObject
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY changed FINAL)
 
 public:
-    static constexpr int kIntervalMs = 6000;
-    static constexpr int kSlideDurationMs = 500;
+    static constexpr int kIntervalMs = SlidePager::kIntervalMs;
+    static constexpr int kSlideDurationMs = SlidePager::kSlideDurationMs;
 
     // The picture index for a page position: the whole page, plus one past the half way.
-    static int indexForPage(double page, int count);
+    static int indexForPage(double page, int count)
+    {
+        return SlidePager::indexForPage(page, count);
+    }
 
     explicit WidgetIdleModel(QObject *parent = nullptr);
     ~WidgetIdleModel() override;
 
     QStringList images() const { return m_images; }
     int count() const { return int(m_images.size()); }
-    int currentIndex() const { return m_currentIndex; }
+    int currentIndex() const { return m_pager.currentIndex(); }
     int slideDurationMs() const { return kSlideDurationMs; }
     double indicatorRaise() const { return 20; }
     QColor backgroundColor() const { return m_backgroundColor; }
-    double page() const { return m_page; }
+    double page() const { return m_pager.page(); }
 
-    bool isTimerActive() const { return m_timer.isActive(); }
-    int timerInterval() const { return m_timer.interval(); }
-    void setTimerInterval(int ms) { m_timer.setInterval(ms); }
+    bool isTimerActive() const { return m_pager.isTimerActive(); }
+    int timerInterval() const { return m_pager.timerInterval(); }
+    void setTimerInterval(int ms) { m_pager.setTimerInterval(ms); }
 
     // Reads the pictures again (without the failed ones).
     Q_INVOKABLE void rebuild();
@@ -71,13 +75,7 @@ signals:
     void picturesGone();
 
 private:
-    void updateCurrentIndex();
-
     QStringList m_images;
-    double m_page = 0;
-    int m_wholePage = 0;
-    int m_currentIndex = 0;
-    QTimer m_timer;
+    SlidePager m_pager;
     QColor m_backgroundColor;
-    bool m_disposed = false;
 };

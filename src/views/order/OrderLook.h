@@ -1,12 +1,14 @@
 #pragma once
 
+#include "DesignLook.h"
+
 #include <QColor>
 #include <QString>
 
 // Which design colour and text style each part of the order panel takes in the active
-// variant. Only the keys are decided here (through the design switches); color() turns a key
-// into the live colour.
-class OrderLook
+// variant. Only the keys are decided here; the design lookup underneath turns a key into the
+// live colour.
+class OrderLook : public DesignLook
 {
 public:
     // Modifier prices: "tertiary" when positive in classic and modern, else "dark_1".
@@ -28,22 +30,8 @@ public:
     // Text styles.
     static QString modifiersHeaderFontKey();
 
-    // The live colour of a key; black-transparent when no design is registered.
-    static QColor color(const QString &key);
     // The colour of a text of the panel: the key's colour as it reads on the page background.
     static QColor textColor(const QString &key);
-
-    // Every text of the panel reads at least at this contrast on what it stands on.
-    static constexpr double kMinContrast = 3.0;
-    // The contrast ratio of two opaque colours by their relative luminance (1 to 21).
-    static double contrast(const QColor &a, const QColor &b);
-    // The text colour unchanged when it reads on the background; otherwise the same hue
-    // taken darker (on a light background) or lighter (on a dark one) until it does. A
-    // transparent background gives nothing to measure against: the colour is kept.
-    static QColor readableOn(const QColor &text, const QColor &background);
     // The bonus tile's text colour with points: "button_secondary_text_color" when set.
     static QColor bonusTextColor();
-
-private:
-    static bool darkTheme();
 };

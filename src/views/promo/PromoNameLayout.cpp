@@ -32,7 +32,7 @@ int PromoNameLayout::maxLinesForVariant()
 PromoNameLayout::Style PromoNameLayout::styleFor(const Promotion &promotion)
 {
     Style result;
-    const bool dark = PromoLook::dark();
+    const bool dark = PromoLook::darkTheme();
     const double scale = PromoLook::fontScale();
     switch (PromoLook::variant()) {
     case PromoLook::Basic:
@@ -61,6 +61,15 @@ PromoNameLayout::Style PromoNameLayout::styleFor(const Promotion &promotion)
     result.style.fontSize = result.style.fontSize.value_or(TextStyle::kDefaultFontSize) * scale;
     result.style.color = result.color;
     return result;
+}
+
+QList<TextSpan> PromoNameLayout::spansFor(const QList<TextItem> &items, const Style &style)
+{
+    QList<TextSpan> spans = ToolsRichText::buildSpans(items, style.style, PromoLook::upperCase());
+    const QColor backdrop = PromoLook::textBackdrop();
+    for (TextSpan &span : spans)
+        span.color = PromoLook::readableOn(span.color, backdrop);
+    return spans;
 }
 
 QString PromoNameLayout::colorKeyFor(TextItemType kind, int variant)

@@ -43,6 +43,9 @@ public:
     // The name's style, colour and alignment in the active variant and theme.
     static Style styleFor(const Promotion &promotion);
     static int maxLinesForVariant();
+    // The styled spans of the items (the promo code and links in "general"), each colour
+    // readable on what the name stands on (PromoLook::textBackdrop).
+    static QList<TextSpan> spansFor(const QList<TextItem> &items, const Style &style);
     // A colour kind's highlight in the active variant; transparent where the variant has none.
     static QColor getColor(TextItemType kind);
     // The same by variant: 0 basic, 1 classic, 2 modern.

@@ -75,8 +75,8 @@ Rectangle {
         anchors.bottomMargin: pictureBox.height * (1 - 63 / 110)
         visible: vm.variant === WidgetPromoModel.Modern
         gradient: Gradient {
-            GradientStop { position: 0; color: "#FF000000" }
-            GradientStop { position: 1; color: "#00000000" }
+            GradientStop { position: 0; color: vm.shadeColor }
+            GradientStop { position: 1; color: vm.shadeEndColor }
         }
     }
 

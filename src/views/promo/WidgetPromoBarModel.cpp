@@ -26,16 +26,15 @@ void promoBarPostContextChanged()
 WidgetPromoBarModel::WidgetPromoBarModel(QObject *parent)
     : QObject(parent)
 {
-    m_timer.setInterval(kIntervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &WidgetPromoBarModel::tick);
+    connect(&m_pager, &SlidePager::currentIndexChanged, this,
+            &WidgetPromoBarModel::currentIndexChanged);
+    connect(&m_pager, &SlidePager::jumpRequested, this, &WidgetPromoBarModel::jumpRequested);
+    connect(&m_pager, &SlidePager::animateRequested, this, &WidgetPromoBarModel::animateRequested);
     rebuild();
     startAutoScroll();
 }
 
-WidgetPromoBarModel::~WidgetPromoBarModel()
-{
-    m_timer.stop();
-}
+WidgetPromoBarModel::~WidgetPromoBarModel() = default;
 
 QList<WidgetPromoBarModel::Slide>
 WidgetPromoBarModel::initAllItems(const QList<Recommendation> &recommendations,
@@ -47,16 +46,6 @@ WidgetPromoBarModel::initAllItems(const QList<Recommendation> &recommendations,
     for (const Promotion &promotion : promotions)
         slides << Slide { {}, promotion };
     return slides;
-}
-
-int WidgetPromoBarModel::indexForPage(double page, int count)
-{
-    if (count <= 0 || !std::isfinite(page))
-        return 0;
-    const double whole = std::floor(page);
-    const long long i = static_cast<long long>(whole) + (page - whole > 0.5 ? 1 : 0);
-    const long long index = i % count;
-    return int(index < 0 ? index + count : index);
 }
 
 WidgetPromoBarModel::Placement WidgetPromoBarModel::placeCards(int count)
@@ -127,14 +116,13 @@ void WidgetPromoBarModel::setItems(const QList<Recommendation> &recommendations,
         // The controller is made once, with the first slides.
         m_started = true;
         m_initialPage = initialPageFor(count());
-        m_page = m_initialPage;
-        m_wholePage = m_initialPage;
+        m_pager.startAt(m_initialPage);
     }
     readMeasures();
     buildSlideMaps();
     ++m_revision;
     emit changed();
-    updateCurrentIndex();
+    m_pager.setCount(count());
 }
 
 void WidgetPromoBarModel::rebuild()
@@ -207,69 +195,37 @@ void WidgetPromoBarModel::buildSlideMaps()
     }
 }
 
-void WidgetPromoBarModel::updateCurrentIndex()
-{
-    const int index = indexForPage(m_page, count());
-    if (index == m_currentIndex)
-        return;
-    m_currentIndex = index;
-    emit currentIndexChanged();
-}
-
 void WidgetPromoBarModel::onPageChanged(double page)
 {
-    if (!std::isfinite(page))
-        return;
-    m_page = page;
-    updateCurrentIndex();
-    // Every new page, by the timer or by a swipe, stays a full interval.
-    const double whole = std::floor(page);
-    const int rounded = int(whole) + (page - whole > 0.5 ? 1 : 0);
-    if (rounded != m_wholePage) {
-        m_wholePage = rounded;
-        startAutoScroll();
-    }
+    m_pager.onPageChanged(page);
 }
 
 void WidgetPromoBarModel::startAutoScroll()
 {
-    if (m_disposed)
-        return;
-    m_timer.start();
+    m_pager.startAutoScroll();
 }
 
 void WidgetPromoBarModel::tick()
 {
-    const int n = count();
-    if (m_disposed || n == 0)
-        return;
-    int p = int(std::floor(m_page));
-    if (p > n) {
-        p %= n;
-        m_page = p;
-        m_wholePage = p;
-        emit jumpRequested(p);
-    }
-    emit animateRequested(p + 1, kSlideDurationMs);
+    m_pager.tick();
 }
 
 void WidgetPromoBarModel::onImageBuildFailed(const QString &url, const QString &error)
 {
-    FailedImageFlow::handle(FailedImageFlow::Source::Builder, url, error, this, !m_disposed,
-                            [this] {
-                                if (!m_disposed)
+    FailedImageFlow::handle(FailedImageFlow::Source::Builder, url, error, this,
+                            !m_pager.isDisposed(), [this] {
+                                if (!m_pager.isDisposed())
                                     promoBarPostContextChanged();
                             });
 }
 
 void WidgetPromoBarModel::onImageShowFailed(const QString &url, const QString &error)
 {
-    FailedImageFlow::handle(FailedImageFlow::Source::Loading, url, error, this, !m_disposed,
-                            promoBarPostContextChanged);
+    FailedImageFlow::handle(FailedImageFlow::Source::Loading, url, error, this,
+                            !m_pager.isDisposed(), promoBarPostContextChanged);
 }
 
 void WidgetPromoBarModel::dispose()
 {
-    m_disposed = true;
-    m_timer.stop();
+    m_pager.dispose();
 }

@@ -2,11 +2,11 @@
 
 #include "Promotion.h"
 #include "Recommendation.h"
+#include "SlidePager.h"
 
 #include <QColor>
 #include <QList>
 #include <QObject>
-#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
@@ -38,8 +38,8 @@ class WidgetPromoBarModel : public QObject
     Q_PROPERTY(bool isSinglePromotion READ isSinglePromotion NOTIFY changed FINAL)
 
 public:
-    static constexpr int kIntervalMs = 6000;
-    static constexpr int kSlideDurationMs = 500;
+    static constexpr int kIntervalMs = SlidePager::kIntervalMs;
+    static constexpr int kSlideDurationMs = SlidePager::kSlideDurationMs;
     static constexpr int kGroupSize = 4;
     // Pages in the view per slide: the show starts at slide count × 10 and the timer brings
     // it back below slide count + 2.
@@ -76,7 +76,10 @@ public:
                                      const QList<Promotion> &promotions);
     static int initialPageFor(int count) { return count * 10; }
     // The slide index for a page position: the whole page, plus one past the half way.
-    static int indexForPage(double page, int count);
+    static int indexForPage(double page, int count)
+    {
+        return SlidePager::indexForPage(page, count);
+    }
     static Placement placeCards(int count);
     // The card width in a cell (normal) or in the whole page (single): as wide as the cell
     // allows while the card's height still fits.
@@ -94,7 +97,7 @@ public:
     int pageCount() const;
     int initialPage() const { return m_initialPage; }
     bool swipeable() const { return count() > 1; }
-    int currentIndex() const { return m_currentIndex; }
+    int currentIndex() const { return m_pager.currentIndex(); }
     int slideDurationMs() const { return kSlideDurationMs; }
     double cornerRadius() const { return m_cornerRadius; }
     // What shows outside the rounded corners: the panel the bar stands on.
@@ -106,12 +109,12 @@ public:
     double gapWidth() const { return m_gapWidth; }
     double gapHeight() const { return m_gapHeight; }
     bool isSinglePromotion() const { return m_promotionCount == 1; }
-    double page() const { return m_page; }
+    double page() const { return m_pager.page(); }
 
-    bool isTimerActive() const { return m_timer.isActive(); }
-    int timerInterval() const { return m_timer.interval(); }
+    bool isTimerActive() const { return m_pager.isTimerActive(); }
+    int timerInterval() const { return m_pager.timerInterval(); }
     // The auto-advance hook: a shorter interval lets a test watch ticks without waiting.
-    void setTimerInterval(int ms) { m_timer.setInterval(ms); }
+    void setTimerInterval(int ms) { m_pager.setTimerInterval(ms); }
 
     // Sets the lists directly (without the store): the slides are built again, the page and
     // the timer stay.
@@ -142,7 +145,6 @@ signals:
     void animateRequested(int page, int durationMs);
 
 private:
-    void updateCurrentIndex();
     void buildSlideMaps();
     void readMeasures();
 
@@ -152,11 +154,7 @@ private:
     int m_promotionCount = 0;
     int m_initialPage = 0;
     bool m_started = false;
-    double m_page = 0;
-    int m_wholePage = 0;
-    int m_currentIndex = 0;
-    QTimer m_timer;
-    bool m_disposed = false;
+    SlidePager m_pager;
     double m_cornerRadius = 0;
     QColor m_cornerColor;
     double m_slideSide = 344;

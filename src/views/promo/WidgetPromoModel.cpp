@@ -35,8 +35,12 @@ QList<WidgetPromoModel::Tag> WidgetPromoModel::tagsFor(const QStringList &tags)
             tag.fill = QColor(Qt::transparent);
             tag.border
                 = PromoLook::color(first ? QStringLiteral("general") : QStringLiteral("secondary"));
-            tag.textColor = first ? PromoLook::color(QStringLiteral("general"))
-                                  : label.value_or(PromoLook::color(QStringLiteral("secondary")));
+            // No fill: the text stands on the shade (the first tag's "general" is a dark red
+            // in the dark theme).
+            tag.textColor = PromoLook::readableOn(
+                first ? PromoLook::color(QStringLiteral("general"))
+                      : label.value_or(PromoLook::color(QStringLiteral("secondary"))),
+                PromoLook::textBackdrop());
             if (PromoLook::upperCase())
                 tag.text = tag.text.toUpper();
             break;
@@ -78,7 +82,7 @@ void WidgetPromoModel::setSingle(bool single)
 void WidgetPromoModel::rebuild()
 {
     const PromoLook::Variant variant = PromoLook::variant();
-    const bool dark = PromoLook::dark();
+    const bool dark = PromoLook::darkTheme();
     m_variant = int(variant);
     const double scale = PromoLook::fontScale();
     TextStyle tagStyle = PromoLook::style(variant == PromoLook::Modern ? QStringLiteral("small_2")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PromoLook.h"
 #include "ToolsLinks.h"
 
 #include <QColor>
@@ -31,6 +32,9 @@ class WidgetPromoModel : public QObject
     Q_PROPERTY(QColor toneBaseColor READ toneBaseColor NOTIFY changed FINAL)
     Q_PROPERTY(QColor toneGradientColor READ toneGradientColor NOTIFY changed FINAL)
     Q_PROPERTY(QColor markColor READ markColor NOTIFY changed FINAL)
+    // The modern shade at its top edge; it fades to transparent at its bottom edge.
+    Q_PROPERTY(QColor shadeColor READ shadeColor NOTIFY changed FINAL)
+    Q_PROPERTY(QColor shadeEndColor READ shadeEndColor NOTIFY changed FINAL)
     Q_PROPERTY(QUrl stubSource READ stubSource NOTIFY changed FINAL)
     Q_PROPERTY(double nameBottomGap READ nameBottomGap NOTIFY changed FINAL)
 
@@ -74,6 +78,13 @@ public:
     QColor toneBaseColor() const { return m_toneBase; }
     QColor toneGradientColor() const { return m_toneGradient; }
     QColor markColor() const { return m_markColor; }
+    QColor shadeColor() const { return PromoLook::shadeColor(); }
+    QColor shadeEndColor() const
+    {
+        QColor end = PromoLook::shadeColor();
+        end.setAlpha(0);
+        return end;
+    }
     QUrl stubSource() const { return m_stubSource; }
     // Basic: 20 under the name, and 40 more that keep it clear of the indicator.
     double nameBottomGap() const { return m_single ? 20 : 60; }

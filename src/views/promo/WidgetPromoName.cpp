@@ -1,6 +1,5 @@
 #include "WidgetPromoName.h"
 
-#include "PromoLook.h"
 #include "Promotion.h"
 
 #include <QPainter>
@@ -67,8 +66,7 @@ void WidgetPromoName::relayout()
     promotion.name = m_name;
     m_style = PromoNameLayout::styleFor(promotion);
     const QList<TextItem> items = PromoNameLayout::getNameTextItems(promotion, m_maxLines);
-    const QList<TextSpan> spans
-        = ToolsRichText::buildSpans(items, m_style.style, PromoLook::upperCase());
+    const QList<TextSpan> spans = PromoNameLayout::spansFor(items, m_style);
     const double size = m_style.style.fontSize.value_or(TextStyle::kDefaultFontSize);
     const bool followsText = m_maxHeight >= 0;
     const QSizeF box(std::max(0.0, width()), followsText ? m_maxHeight : std::max(0.0, height()));

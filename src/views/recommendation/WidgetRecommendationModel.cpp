@@ -1,8 +1,8 @@
 #include "WidgetRecommendationModel.h"
 
+#include "DesignLook.h"
 #include "DishImageProvider.h"
 #include "EventDishImageLoaded.h"
-#include "PromoLook.h"
 #include "Recommendation.h"
 #include "Registry.h"
 #include "ServiceDishImages.h"
@@ -21,7 +21,7 @@
 namespace {
 TextStyle recommendationSmallStyle(double size, bool axes)
 {
-    TextStyle style = PromoLook::style(QStringLiteral("small")).withFontSize(size);
+    TextStyle style = DesignLook::style(QStringLiteral("small")).withFontSize(size);
     style.height = WidgetRecommendationModel::kLineHeight;
     if (axes) {
         style.fontVariations = { { QStringLiteral("wght"), 600 }, { QStringLiteral("wdth"), 80 } };
@@ -121,7 +121,7 @@ QString WidgetRecommendationModel::priceTextFor(const Decimal &price)
 QString WidgetRecommendationModel::currencyTextFor()
 {
     const QString sign = QStringLiteral("₽");
-    return QLatin1Char(' ') + (PromoLook::upperCase() ? sign.toUpper() : sign);
+    return QLatin1Char(' ') + (DesignLook::upperCase() ? sign.toUpper() : sign);
 }
 
 QFont WidgetRecommendationModel::nameFontAt(double size)
@@ -265,9 +265,9 @@ void WidgetRecommendationModel::onImageFailed()
 
 void WidgetRecommendationModel::rebuild()
 {
-    const PromoLook::Variant variant = PromoLook::variant();
-    const bool dark = PromoLook::dark();
-    const DesignConfig &config = PromoLook::config();
+    const DesignLook::Variant variant = DesignLook::variant();
+    const bool dark = DesignLook::darkTheme();
+    const DesignConfig &config = DesignLook::config();
     m_geometry
         = withNameRoom(geometry(m_width, m_single), nameLinesHeight(kMinNameSize, kNameLines));
     m_radius = config.roundedCard.value_or(15);
@@ -277,15 +277,15 @@ void WidgetRecommendationModel::rebuild()
     const QString url = imageUrl();
     if (!url.isEmpty() && Registry::instance().isRegistered<ServiceDishImages>())
         sampled = di<ServiceDishImages>().getColor(url);
-    m_backgroundColor = sampled.value_or(PromoLook::color(QStringLiteral("plain_1")));
+    m_backgroundColor = sampled.value_or(DesignLook::color(QStringLiteral("plain_1")));
 
     QString name = ToolsRichText::prepareDishName(
         m_recommendation.value(QStringLiteral("name")).toString().left(kMaxNameChars));
-    m_displayName = PromoLook::upperCase() ? name.toUpper() : name;
+    m_displayName = DesignLook::upperCase() ? name.toUpper() : name;
     // The name takes the palette's text or background tone, whichever stands out more on the
     // card (its colour may come from the picture).
-    const QColor dark3 = PromoLook::color(QStringLiteral("basic_3"));
-    const QColor light1 = PromoLook::color(QStringLiteral("basic_1"));
+    const QColor dark3 = DesignLook::color(QStringLiteral("basic_3"));
+    const QColor light1 = DesignLook::color(QStringLiteral("basic_1"));
     const double back = m_backgroundColor.lightnessF();
     m_nameColor = std::abs(dark3.lightnessF() - back) >= std::abs(light1.lightnessF() - back)
         ? dark3
@@ -305,25 +305,30 @@ void WidgetRecommendationModel::rebuild()
     m_priceText = priceTextFor(decimal("price"));
     m_currencyText = currencyTextFor();
     m_rowFont = TextStyleFont::toFont(
-        recommendationSmallStyle(std::max(1.0, 12 * a), variant == PromoLook::Basic));
+        recommendationSmallStyle(std::max(1.0, 12 * a), variant == DesignLook::Basic));
 
     const bool backgroundDish = config.backgroundDish.has_value();
     const QString modernPrice = dark ? QStringLiteral("basic_3") : QStringLiteral("secondary");
-    m_sizeColor = PromoLook::color(variant == PromoLook::Modern ? QStringLiteral("basic_2")
-                                                                : QStringLiteral("dark_1"));
+    m_sizeColor = DesignLook::color(variant == DesignLook::Modern ? QStringLiteral("basic_2")
+                                                                  : QStringLiteral("dark_1"));
     if (backgroundDish) {
         m_priceColor
-            = PromoLook::color(variant == PromoLook::Basic         ? QStringLiteral("basic_3")
-                                   : variant == PromoLook::Classic ? QStringLiteral("general")
-                                                                   : modernPrice);
+            = DesignLook::color(variant == DesignLook::Basic         ? QStringLiteral("basic_3")
+                                    : variant == DesignLook::Classic ? QStringLiteral("general")
+                                                                     : modernPrice);
         m_currencyColor
-            = PromoLook::color(variant == PromoLook::Basic         ? QStringLiteral("basic_3")
-                                   : variant == PromoLook::Classic ? QStringLiteral("dark_1")
-                                                                   : QStringLiteral("basic_2"));
+            = DesignLook::color(variant == DesignLook::Basic         ? QStringLiteral("basic_3")
+                                    : variant == DesignLook::Classic ? QStringLiteral("dark_1")
+                                                                     : QStringLiteral("basic_2"));
     } else {
-        m_priceColor = config.productListPriceTextColor.value_or(PromoLook::color(
-            variant == PromoLook::Modern ? modernPrice : QStringLiteral("general")));
+        m_priceColor = config.productListPriceTextColor.value_or(DesignLook::color(
+            variant == DesignLook::Modern ? modernPrice : QStringLiteral("general")));
         m_currencyColor = m_sizeColor;
     }
+    // The bottom row stands on the card, whose colour may come from the picture: each text
+    // keeps its design colour where it reads there, else the same hue taken just far enough.
+    m_sizeColor = DesignLook::readableOn(m_sizeColor, m_backgroundColor);
+    m_priceColor = DesignLook::readableOn(m_priceColor, m_backgroundColor);
+    m_currencyColor = DesignLook::readableOn(m_currencyColor, m_backgroundColor);
     emit changed();
 }

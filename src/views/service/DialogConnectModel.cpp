@@ -1,9 +1,10 @@
 #include "DialogConnectModel.h"
 
+#include "DesignLook.h"
+
 #include "AppTranslates.h"
 #include "DialogNavigator.h"
 #include "ErrorReporter.h"
-#include "EventDesignUpdate.h"
 #include "Log.h"
 #include "PayloadsRestClient.h"
 #include "Registry.h"
@@ -14,7 +15,6 @@
 #include "ServiceDisplayScale.h"
 #include "ServicePayloads.h"
 #include "ServiceTerminals.h"
-#include "ToolsEventBus.h"
 
 #include <QPointer>
 
@@ -68,17 +68,13 @@ DialogConnectModel::DialogConnectModel(QObject *parent)
     , m_steps(connectStepsOverride() ? connectStepsOverride()() : defaultSteps())
 {
     // Texts follow the design's upper case; sizes follow the display scale.
-    if (connectModelHas<ToolsEventBus>())
-        m_designSubscription = di<ToolsEventBus>().subscribe<EventDesignUpdate>(
-            [this](const EventDesignUpdate &) { emit textsChanged(); });
+    DesignLook::onChange(this, [this] { emit textsChanged(); });
     if (connectModelHas<ServiceDisplayScale>())
         m_scaleListener = di<ServiceDisplayScale>().addListener([this] { emit textsChanged(); });
 }
 
 DialogConnectModel::~DialogConnectModel()
 {
-    if (m_designSubscription)
-        m_designSubscription->unsubscribe();
     if (m_scaleListener && connectModelHas<ServiceDisplayScale>())
         di<ServiceDisplayScale>().removeListener(m_scaleListener);
 }

@@ -9,8 +9,6 @@
 #include <functional>
 #include <memory>
 
-class EventBusSubscriber;
-
 // The connection dialog: a connection code, the payload it stands for, the confirmation
 // naming the restaurant, then storing the payload, connecting and subscribing. On success
 // every dialog closes and the status dialog shows the pairing.
@@ -98,6 +96,5 @@ private:
     QString m_code;
     bool m_errorCode = false;
     bool m_busy = false;
-    std::shared_ptr<EventBusSubscriber> m_designSubscription;
     int m_scaleListener = 0;
 };

@@ -1,12 +1,12 @@
 #include "DialogSettingsPinModel.h"
 
+#include "DesignLook.h"
+
 #include "AppTranslates.h"
-#include "EventDesignUpdate.h"
 #include "Log.h"
 #include "PinAttemptThrottle.h"
 #include "Registry.h"
 #include "ServiceDialogs.h"
-#include "ToolsEventBus.h"
 #include "WidgetKitStyle.h"
 
 #include <QGuiApplication>
@@ -47,16 +47,11 @@ DialogSettingsPinModel::DialogSettingsPinModel(QObject *parent)
     connect(&m_waitTimer, &QTimer::timeout, this, &DialogSettingsPinModel::refresh);
     if (locked())
         m_waitTimer.start();
-    if (Registry::instance().isRegistered<ToolsEventBus>())
-        m_designSubscription = di<ToolsEventBus>().subscribe<EventDesignUpdate>(
-            [this](const EventDesignUpdate &) { emit textsChanged(); });
+    // Texts follow the design's upper case.
+    DesignLook::onChange(this, [this] { emit textsChanged(); });
 }
 
-DialogSettingsPinModel::~DialogSettingsPinModel()
-{
-    if (m_designSubscription)
-        m_designSubscription->unsubscribe();
-}
+DialogSettingsPinModel::~DialogSettingsPinModel() { }
 
 QString DialogSettingsPinModel::maskFor(const QString &pin)
 {

@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <memory>
 
-class EventBusSubscriber;
-
 // The settings PIN dialog: a hidden field that takes as many digits as the PIN in force has
 // (four: "####" for the usual PIN) through the mask, one cell with an underline per digit,
 // the error label and the button. A PIN that is not all digits takes any non-blank
@@ -113,5 +111,4 @@ private:
     QString m_error;
     Qt::ApplicationState m_lastState = Qt::ApplicationActive;
     QTimer m_waitTimer;
-    std::shared_ptr<EventBusSubscriber> m_designSubscription;
 };

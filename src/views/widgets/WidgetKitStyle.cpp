@@ -1,12 +1,11 @@
 #include "WidgetKitStyle.h"
 
+#include "DesignLook.h"
 #include "DesignSwitches.h"
 #include "Registry.h"
 #include "ServiceDisplayScale.h"
 #include "TextStyleFont.h"
 #include "WidgetsDI.h"
-
-#include <cmath>
 
 namespace {
 QColor withAlpha(QColor color, int alpha)
@@ -18,18 +17,14 @@ QColor withAlpha(QColor color, int alpha)
 // One design colour key per variant.
 QColor variantColor(const char *basic, const char *classic, const char *modern)
 {
-    return configSwitch(
-        [basic](const DesignConfigBasic &b) { return b.colorOf(QLatin1String(basic)); },
-        [classic](const DesignConfigClassic &c) { return c.colorOf(QLatin1String(classic)); },
-        [modern](const DesignConfigModern &m) { return m.colorOf(QLatin1String(modern)); });
+    return DesignLook::color(DesignLook::byVariant(basic, classic, modern));
 }
 
 // The modern variant picks one key on light and another on dark.
 QColor variantColorThemed(const char *basic, const char *classic, const char *modernLight,
                           const char *modernDark)
 {
-    const bool dark = di<ServicePlumeDesign>().isDark();
-    return variantColor(basic, classic, dark ? modernDark : modernLight);
+    return variantColor(basic, classic, DesignLook::darkTheme() ? modernDark : modernLight);
 }
 
 QFont variantFont(const char *basic, const char *classic, const char *modern)
@@ -43,9 +38,7 @@ QFont variantFont(const char *basic, const char *classic, const char *modern)
 
 QFont withWeight(QFont font, int basic, int classic, int modern)
 {
-    const int weight = configSwitch([basic](const DesignConfigBasic &) { return basic; },
-                                    [classic](const DesignConfigClassic &) { return classic; },
-                                    [modern](const DesignConfigModern &) { return modern; });
+    const int weight = DesignLook::byVariant(basic, classic, modern);
     if (weight > 0)
         font.setWeight(QFont::Weight(weight));
     return font;
@@ -53,25 +46,20 @@ QFont withWeight(QFont font, int basic, int classic, int modern)
 
 template<class T> T byVariant(T basic, T classic, T modern)
 {
-    return configSwitch([&](const DesignConfigBasic &) { return basic; },
-                        [&](const DesignConfigClassic &) { return classic; },
-                        [&](const DesignConfigModern &) { return modern; });
+    return DesignLook::byVariant(basic, classic, modern);
 }
 
 const DesignConfig &config()
 {
-    return di<ServicePlumeDesign>().designConfig();
+    return DesignLook::config();
 }
 } // namespace
 
 WidgetKitStyle::WidgetKitStyle(QObject *parent)
     : QObject(parent)
 {
-    Registry &registry = Registry::instance();
-    if (registry.isRegistered<ServicePlumeDesign>())
-        connect(&di<ServicePlumeDesign>(), &ServicePlumeDesign::designRebuilt, this,
-                &WidgetKitStyle::onChanged);
-    if (registry.isRegistered<ServiceDisplayScale>())
+    DesignLook::onChange(this, [this] { onChanged(); });
+    if (Registry::instance().isRegistered<ServiceDisplayScale>())
         connect(&di<ServiceDisplayScale>(), &ServiceDisplayScale::scaleChanged, this,
                 &WidgetKitStyle::onChanged);
 }
@@ -235,11 +223,9 @@ QColor WidgetKitStyle::progressOverlayColor() const
     if (config().preloaderTone)
         return *config().preloaderTone;
     // 0.4 and 0.8 of 255, rounded.
-    return configSwitch([](const DesignConfigBasic &) { return QColor(0, 0, 0, 102); },
-                        [](const DesignConfigClassic &c) {
-                            return withAlpha(c.colorOf(QStringLiteral("superdark")), 204);
-                        },
-                        [](const DesignConfigModern &) { return QColor(0, 0, 0, 102); });
+    return byVariant(QColor(0, 0, 0, 102),
+                     withAlpha(DesignLook::color(QStringLiteral("superdark")), 204),
+                     QColor(0, 0, 0, 102));
 }
 
 // ---- shimmer, scaffold ----
@@ -256,19 +242,12 @@ QColor WidgetKitStyle::shimmerHighlightColor() const
 
 QColor WidgetKitStyle::navigationBarColor() const
 {
-    const bool dark = di<ServicePlumeDesign>().isDark();
-    return variantColor("light", dark ? "basic_3" : "superdark", "basic_3");
+    return variantColor("light", DesignLook::darkTheme() ? "basic_3" : "superdark", "basic_3");
 }
 
 bool WidgetKitStyle::isLightColor(const QColor &color)
 {
-    // Relative luminance of the sRGB colour.
-    const auto linear = [](double channel) {
-        return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
-    const double luminance = 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF())
-        + 0.0722 * linear(color.blueF());
-    const double contrast = luminance + 0.05;
+    const double contrast = DesignLook::relativeLuminance(color) + 0.05;
     return contrast * contrast > 0.0525;
 }
 
@@ -276,16 +255,7 @@ bool WidgetKitStyle::isLightColor(const QColor &color)
 
 QColor WidgetKitStyle::barrierColor() const
 {
-    return configSwitch(
-        [](const DesignConfigBasic &b) {
-            return withAlpha(b.colorOf(QStringLiteral("plain_2")), 102);
-        },
-        [](const DesignConfigClassic &c) {
-            return withAlpha(c.colorOf(QStringLiteral("superdark")), 204);
-        },
-        [](const DesignConfigModern &m) {
-            return withAlpha(m.colorOf(QStringLiteral("plain_1")), 102);
-        });
+    return withAlpha(variantColor("plain_2", "superdark", "plain_1"), byVariant(102, 204, 102));
 }
 
 QColor WidgetKitStyle::dialogColor() const

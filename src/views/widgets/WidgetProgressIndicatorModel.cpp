@@ -1,5 +1,6 @@
 #include "WidgetProgressIndicatorModel.h"
 
+#include "DesignLook.h"
 #include "Log.h"
 #include "Registry.h"
 #include "ServiceAssets.h"
@@ -10,9 +11,7 @@
 WidgetProgressIndicatorModel::WidgetProgressIndicatorModel(QObject *parent)
     : QObject(parent)
 {
-    if (Registry::instance().isRegistered<ServicePlumeDesign>())
-        connect(&di<ServicePlumeDesign>(), &ServicePlumeDesign::designRebuilt, this,
-                &WidgetProgressIndicatorModel::update);
+    DesignLook::onChange(this, [this] { update(); });
     update();
 }
 

@@ -15,6 +15,7 @@
 #include "ToolsStorage.h"
 #include "WidgetToolsFigmaModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QImage>
 #include <QQuickItem>
@@ -387,6 +388,8 @@ private slots:
         LoggerSetup::updateLogger(true);
         QTRY_VERIFY(LoggerSetup::isFileOutputRegistered());
         ScreenLogsModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setFilters({ QStringLiteral("Request") });
         QSignalSpy loaded(&model, &ScreenLogsModel::loaded);
         model.load();
@@ -405,9 +408,104 @@ private slots:
         QCOMPARE(model.chipStates(), QStringList { QStringLiteral("included") });
     }
 
+    // The data tree through every change a viewer makes: payloads of other shapes, lists
+    // opened and closed, a search, with the model tester checking each signal.
+    void debugDataModelKeepsItsContract()
+    {
+        DebugDataModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto entry = [](const QString &key, const QVariant &value) {
+            return QVariantMap { { QStringLiteral("key"), key },
+                                 { QStringLiteral("value"), value } };
+        };
+        model.setPayloadMap(
+            { { QStringLiteral("title"), QStringLiteral("State") },
+              { QStringLiteral("entries"),
+                QVariantList {
+                    entry(QStringLiteral("context"),
+                          QStringLiteral(R"({"order":{"items":[1,2,{"a":"b"}]},"x":1})")),
+                    entry(QStringLiteral("terminalId"), QStringLiteral("T-1")) } } });
+        const int collapsed = model.rowCount();
+        QVERIFY(collapsed > 0);
+        int listRow = -1;
+        for (int row = 0; row < model.rowCount() && listRow < 0; ++row)
+            if (model.data(model.index(row), DebugDataModel::KindRole).toString() == "list")
+                listRow = row;
+        QVERIFY(listRow >= 0);
+        model.toggle(listRow);
+        QVERIFY(model.rowCount() > collapsed);
+        QVERIFY(model.data(model.index(listRow), DebugDataModel::ExpandedRole).toBool());
+        model.setSearch(QStringLiteral("T-1"));
+        QCOMPARE(
+            model.data(model.index(model.rowCount() - 1), DebugDataModel::MatchRole).toString(),
+            QStringLiteral("name"));
+        model.toggle(listRow);
+        QCOMPARE(model.rowCount(), collapsed);
+        // A smaller payload while searching, then none.
+        model.setPayloadMap(
+            { { QStringLiteral("title"), QStringLiteral("Other") },
+              { QStringLiteral("entries"),
+                QVariantList { entry(QStringLiteral("one"), QStringLiteral("1")) } } });
+        QVERIFY(model.rowCount() >= 1);
+        model.setSearch(QString());
+        model.setPayloadMap({});
+        QCOMPARE(model.rowCount(), 0);
+        model.toggle(0); // nothing to open
+        model.toggle(-1);
+    }
+
+    // A view may read the rows it shows until the reset begins: the models keep their old
+    // state until then (the data tree's rows point into the payload they replace).
+    void modelsChangeOnlyWithinTheirReset()
+    {
+        const QString stamp = QStringLiteral("2024-05-01 10:00:00.123456 [I] ");
+        ScreenLogsModel logs;
+        logs.loadLines({ stamp + "[A.a] first", stamp + "[B.b] second" }, {}, 500);
+        const int logRows = logs.rowCount();
+        QStringList before;
+        for (int row = 0; row < logRows; ++row)
+            before << logs.data(logs.index(row), ScreenLogsModel::RawRole).toString();
+        QStringList seen;
+        connect(&logs, &QAbstractItemModel::modelAboutToBeReset, this, [&] {
+            for (int row = 0; row < logs.rowCount(); ++row)
+                seen << logs.data(logs.index(row), ScreenLogsModel::RawRole).toString();
+        });
+        logs.loadLines({ stamp + "[C.c] third", stamp + "[D.d] fourth" }, {}, 500);
+        QCOMPARE(seen, before);
+        QVERIFY(logs.data(logs.index(0), ScreenLogsModel::RawRole).toString() != before.at(0));
+
+        DebugDataModel tree;
+        const auto payload = [](const QString &json) {
+            return QVariantMap {
+                { QStringLiteral("title"), QStringLiteral("State") },
+                { QStringLiteral("entries"),
+                  QVariantList { QVariantMap { { QStringLiteral("key"), QStringLiteral("context") },
+                                               { QStringLiteral("value"), json } } } }
+            };
+        };
+        tree.setPayloadMap(payload(QStringLiteral(R"({"items":[1,2,3]})")));
+        int listRow = -1;
+        for (int row = 0; row < tree.rowCount() && listRow < 0; ++row)
+            if (tree.data(tree.index(row), DebugDataModel::KindRole).toString() == "list")
+                listRow = row;
+        QVERIFY(listRow >= 0);
+        QList<bool> expandedSeen;
+        auto reading = connect(&tree, &QAbstractItemModel::modelAboutToBeReset, this, [&] {
+            expandedSeen << tree.data(tree.index(listRow), DebugDataModel::ExpandedRole).toBool();
+        });
+        tree.toggle(listRow); // opens: seen closed, before the reset
+        tree.setPayloadMap(payload(QStringLiteral(R"({"other":[4]})"))); // seen still open
+        disconnect(reading);
+        QCOMPARE(expandedSeen, (QList<bool> { false, true }));
+        QVERIFY(!tree.data(tree.index(listRow), DebugDataModel::ExpandedRole).toBool());
+    }
+
     void logViewerChipsAndSearch()
     {
         ScreenLogsModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setFilters({ QStringLiteral("Request"), QStringLiteral("ToolsStorage"), QString() });
         const QString stamp = QStringLiteral("2024-05-01 10:00:00.123456 [I] ");
         model.loadLines({ stamp + "ToolsStorage getBool[a]",

@@ -7,6 +7,7 @@
 #include "OrderLook.h"
 #include "OrderStaleMark.h"
 #include "Promotion.h"
+#include "ServicePlumeDesign.h"
 #include "TestMain.h"
 #include "ToolsEventBus.h"
 #include "UtilsClock.h"
@@ -219,8 +220,17 @@ private slots:
         di<ServiceAppContext>().setContext(orderContext(1));
         QCOMPARE(rebuilt.count(), 1);
         QCOMPARE(vm.revision(), 1);
-        di<ToolsEventBus>().post(EventDesignUpdate {});
+        // A new build configuration rebuilds the design without announcing it on the bus.
+        ScreenTest::setPreset(QStringLiteral("classic"));
         QCOMPARE(rebuilt.count(), 2);
+        // A debug switch rebuilds and announces: the screen hears of it once, not twice.
+        di<ServicePlumeDesign>().setDesignConfigType(QStringLiteral("modern"));
+        QCOMPARE(rebuilt.count(), 3);
+        QCoreApplication::processEvents();
+        QCOMPARE(rebuilt.count(), 3);
+        // The bus event alone is no design change: the screen follows the rebuilds.
+        di<ToolsEventBus>().post(EventDesignUpdate {});
+        QCOMPARE(rebuilt.count(), 3);
         // No window yet: no window size to log.
         QVERIFY(!logMessages().join(u'\n').contains(QStringLiteral("ScreenParams")));
     }
@@ -231,12 +241,14 @@ private slots:
         const int listeners = di<ServiceDisplayScale>().listenerCount();
         {
             HomeViewModel vm;
-            QCOMPARE(di<ToolsEventBus>().subscriberCount(), before + 3);
+            // The context and the pairing: the design comes through its rebuild signal.
+            QCOMPARE(di<ToolsEventBus>().subscriberCount(), before + 2);
             QCOMPARE(di<ServiceDisplayScale>().listenerCount(), listeners + 1);
         }
         QCOMPARE(di<ToolsEventBus>().subscriberCount(), before);
         QCOMPARE(di<ServiceDisplayScale>().listenerCount(), listeners);
         di<ServiceAppContext>().setContext(orderContext(1)); // nobody left to call
+        ScreenTest::setPreset(QStringLiteral("classic"));
     }
 
     void serviceButtonsHideAfterTheirTime()

@@ -16,6 +16,7 @@
 #include "TestMain.h"
 #include "WidgetOrderItemPriceWidthController.h"
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QJsonArray>
 #include <QSignalSpy>
@@ -288,6 +289,9 @@ private slots:
         OrderViewModel vm;
         vm.build();
         OrderLinesModel *model = vm.lines();
+        // Every signal of the updates below keeps the model's contract with its views.
+        QAbstractItemModelTester tester(model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model->rowCount(), 5);
         QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
@@ -314,6 +318,13 @@ private slots:
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(removed.count(), 1);
         QCOMPARE(model->data(model->index(1), OrderLinesModel::IsLastRole).toBool(), true);
+        // No lines, then lines again.
+        setContext(orderContext(0));
+        vm.rebuild();
+        QCOMPARE(model->rowCount(), 0);
+        setContext(orderContext(3));
+        vm.rebuild();
+        QCOMPARE(model->rowCount(), 3);
     }
 
     void shownOrderDefaultsWithoutContext()
@@ -624,10 +635,10 @@ private slots:
     {
         QFETCH(QColor, text);
         QFETCH(QColor, background);
-        const QColor shown = OrderLook::readableOn(text, background);
-        QVERIFY2(contrastRatio(shown, background) >= OrderLook::kMinContrast,
+        const QColor shown = DesignLook::readableOn(text, background);
+        QVERIFY2(contrastRatio(shown, background) >= DesignLook::kMinContrast,
                  qPrintable(shown.name() + " on " + background.name()));
-        if (contrastRatio(text, background) >= OrderLook::kMinContrast) {
+        if (contrastRatio(text, background) >= DesignLook::kMinContrast) {
             QCOMPARE(shown, text);
             return;
         }
@@ -636,7 +647,7 @@ private slots:
         // Just far enough: one step back towards the design's colour would not read.
         const QColor nearer((shown.red() + text.red()) / 2, (shown.green() + text.green()) / 2,
                             (shown.blue() + text.blue()) / 2);
-        QVERIFY(contrastRatio(nearer, background) < OrderLook::kMinContrast);
+        QVERIFY(contrastRatio(nearer, background) < DesignLook::kMinContrast);
     }
 
     void onlyAbsurdTextsAreCut_data()

@@ -7,3 +7,7 @@ foreach(test tst_WidgetSliderIndicator)
         ${CMAKE_CURRENT_SOURCE_DIR}/views/home)
     target_compile_definitions(${test} PRIVATE GS_TEST_ASSETS_DIR="${GS_ASSETS_DIR}")
 endforeach()
+
+# The pager that the promotion bar and the idle view share.
+gs_add_test(tst_SlidePager SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_SlidePager.cpp
+    LIBS gs_app gs_views)

@@ -1,3 +1,4 @@
+#include "ContrastRatio.h"
 #include "EventAppContextChanged.h"
 #include "FailedImageFlow.h"
 #include "GsQmlPlugins.h"
@@ -359,6 +360,67 @@ private slots:
             QCOMPARE(colour.alpha(), 0);
         else
             QCOMPARE(colour, di<PlumeDesign>().color(key));
+    }
+
+    // The promo code takes "general", which in modern dark (490606) barely shows on the shade
+    // the name stands on; it is taken lighter until it reads, and so is the first tag's text. Where
+    // the name stands on the picture (basic, classic) there is nothing known to measure against:
+    // the design's colour.
+    void promoCodeReadsOnItsBackdrop_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<bool>("measured");
+        QTest::newRow("modern dark") << "modern"
+                                     << "dark" << true;
+        QTest::newRow("modern light") << "modern"
+                                      << "light" << true;
+        QTest::newRow("basic dark") << "basic"
+                                    << "dark" << false;
+        QTest::newRow("classic light") << "classic"
+                                       << "light" << false;
+    }
+    void promoCodeReadsOnItsBackdrop()
+    {
+        QFETCH(QString, preset);
+        QFETCH(QString, theme);
+        QFETCH(bool, measured);
+        setPreset(preset, theme);
+        Promotion promotion;
+        promotion.name = QStringLiteral("!code!SALE10!code! скидка");
+        const auto style = PromoNameLayout::styleFor(promotion);
+        const QList<TextSpan> spans = PromoNameLayout::spansFor(
+            PromoNameLayout::getNameTextItems(promotion, PromoNameLayout::maxLinesForVariant()),
+            style);
+        const auto code = std::find_if(spans.cbegin(), spans.cend(), [](const TextSpan &span) {
+            return span.type == TextItemType::promocode;
+        });
+        QVERIFY(code != spans.cend());
+        QCOMPARE(code->text, QStringLiteral("SALE10"));
+        const QColor general = di<PlumeDesign>().color(QStringLiteral("general"));
+        // The modern page draws its shade in the colour the name is measured against.
+        WidgetPromoModel page;
+        QCOMPARE(PromoLook::textBackdrop() == page.shadeColor(), measured);
+        if (!measured) {
+            QCOMPARE(code->color, general);
+            return;
+        }
+        const QColor shade = page.shadeColor();
+        if (theme == QLatin1String("dark"))
+            QVERIFY(contrastRatio(general, shade) < 3.0); // what the guest could not read
+        QVERIFY2(contrastRatio(code->color, shade) >= 3.0, qPrintable(code->color.name()));
+        if (contrastRatio(general, shade) >= 3.0)
+            QCOMPARE(code->color, general);
+        // The rest of the name reads there too, and so do the tags below it, which have no
+        // fill of their own (the first one is "general" too).
+        for (const TextSpan &span : spans)
+            QVERIFY2(contrastRatio(span.color, shade) >= 3.0, qPrintable(span.text));
+        const auto tags
+            = WidgetPromoModel::tagsFor({ QStringLiteral("Новинка"), QStringLiteral("Хит") });
+        QCOMPARE(tags.size(), 2);
+        QCOMPARE(tags.at(0).border, general);
+        for (const auto &tag : tags)
+            QVERIFY2(contrastRatio(tag.textColor, shade) >= 3.0, qPrintable(tag.text));
     }
 
     void fitting_data()

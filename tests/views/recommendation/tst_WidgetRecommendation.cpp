@@ -1,3 +1,4 @@
+#include "ContrastRatio.h"
 #include "GsQmlPlugins.h"
 #include "HomeTestEnv.h"
 #include "PlumeDesign.h"
@@ -297,11 +298,29 @@ private slots:
         };
         WidgetRecommendationModel model;
         model.setRecommendation(dish(QStringLiteral("Борщ")));
-        QCOMPARE(model.sizeColor(), colour(size));
-        QCOMPARE(model.priceColor(), colour(price));
-        QCOMPARE(model.currencyColor(), colour(currency));
         // No picture, no sampled colour: the variant's plain_1.
-        QCOMPARE(model.backgroundColor(), designColor(QStringLiteral("plain_1")));
+        const QColor card = designColor(QStringLiteral("plain_1"));
+        QCOMPARE(model.backgroundColor(), card);
+        // Each text of the bottom row reads on the card: the design's colour where it does,
+        // else the same hue taken just far enough (modern dark: basic_3 F0F0F0 and basic_2
+        // D0D0D0 on the white card).
+        const auto readsAs = [&card](const QColor &shown, const QColor &design) {
+            QVERIFY2(contrastRatio(shown, card) >= 3.0,
+                     qPrintable(shown.name() + " on " + card.name()));
+            if (contrastRatio(design, card) >= 3.0)
+                QCOMPARE(shown, design);
+            else if (design.hsvSaturation() > 0)
+                QVERIFY(qAbs(shown.hsvHue() - design.hsvHue()) <= 3);
+        };
+        readsAs(model.sizeColor(), colour(size));
+        if (QTest::currentTestFailed())
+            return;
+        readsAs(model.priceColor(), colour(price));
+        if (QTest::currentTestFailed())
+            return;
+        readsAs(model.currencyColor(), colour(currency));
+        if (QTest::currentTestFailed())
+            return;
         // The name stands out on the card in every variant and theme.
         QVERIFY(std::abs(model.nameColor().lightnessF() - model.backgroundColor().lightnessF())
                 > 0.3);
