@@ -88,7 +88,7 @@ void App::init(std::unique_ptr<Config> config, std::function<void()> done)
     // Step 2: the configuration before any other service, so every service can reach it.
     Registry::instance().registerSingleton<Config>(std::move(config));
     s().state = State::Initialising;
-    AppInitSteps::runAll(AppInitSteps::steps(), [done = std::move(done)] {
+    AppInitSteps::runAll(AppInitSteps::steps(echoLogToConsole()), [done = std::move(done)] {
         logI(QStringLiteral("Инициализация завершена"));
         if (done)
             done();

@@ -36,10 +36,11 @@ public:
     // The root navigator; null while the root has not been created ("no context").
     static QObject *navigatorContext();
 
-    // Echo the log to standard error (the program, not the tests).
     // Registrations of the view layer (which builds on this one), run before the root loads.
     static void setViewRegistrations(std::function<void()> registrations);
 
+    // Echo the log to standard error (the program, not the tests); init hands it to the
+    // registrations.
     static void setEchoLogToConsole(bool echo);
     static bool echoLogToConsole();
 

@@ -1,6 +1,5 @@
 #include "AppDI.h"
 
-#include "App.h"
 #include "AppAssetsPath.h"
 #include "AppSettings.h"
 #include "BackendDI.h"
@@ -78,7 +77,7 @@ void debugScreenPinCheck(std::function<void(bool)> confirmed)
 }
 } // namespace
 
-void setupDI()
+void setupDI(bool echoLogToConsole)
 {
     Registry &r = Registry::instance();
     r.registerLazySingleton<AppSettings>([] { return std::make_unique<AppSettings>(); });
@@ -90,7 +89,7 @@ void setupDI()
     });
     std::vector<std::shared_ptr<LogOutput>> outputs;
     outputs.push_back(std::make_shared<LogSenderOutput>());
-    if (App::echoLogToConsole())
+    if (echoLogToConsole)
         outputs.push_back(std::make_shared<ConsoleEchoOutput>());
     setupSupportDI(std::move(outputs));
     r.registerLazySingleton<ToolsFlushbar>([] { return std::make_unique<ToolsFlushbar>(); });
@@ -104,8 +103,11 @@ void setupDI()
     r.registerLazySingleton<Translate>([] {
         return std::make_unique<Translate>(AppAssetsPath::filePath(TranslatorService::kAssetFile));
     });
-    r.registerLazySingleton<ServicePlumeBuildConfig>(
-        [] { return std::make_unique<ServicePlumeBuildConfig>(); });
+    r.registerLazySingleton<ServicePlumeBuildConfig>([] {
+        auto buildConfig = std::make_unique<ServicePlumeBuildConfig>();
+        buildConfig->setFontsDownloader(&FontsLoader::downloadStep);
+        return buildConfig;
+    });
     r.registerLazySingleton<ServicePlumeDesign>([] {
         auto design = std::make_unique<ServicePlumeDesign>();
         // Text sizes follow the display's font factor.

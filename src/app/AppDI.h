@@ -1,4 +1,5 @@
 #pragma once
 
 // The program's registrations (after the configuration, before initialisation).
-void setupDI();
+// `echoLogToConsole`: the log also goes to standard error (the program, not the tests).
+void setupDI(bool echoLogToConsole = false);

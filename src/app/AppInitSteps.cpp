@@ -24,10 +24,12 @@
 #include <QTimer>
 #include <memory>
 
-std::vector<AppInitSteps::Step> AppInitSteps::steps()
+std::vector<AppInitSteps::Step> AppInitSteps::steps(bool echoLogToConsole)
 {
-    // Numbers follow the full start-up order; steps whose services do not exist in this
-    // build are absent and join here, in their place, when the service does.
+    // Numbers follow the full start-up order. Step 2, the configuration, is App::init's own;
+    // 9 to 11 need no step of their own here: the application object exists before init, the
+    // window goes full screen with AppScreenPlacement, and the progress overlay is part of the
+    // root window.
     return {
         { 1, QStringLiteral("flushbar colour"),
           [](Done done) {
@@ -35,8 +37,8 @@ std::vector<AppInitSteps::Step> AppInitSteps::steps()
               done();
           } },
         { 3, QStringLiteral("registrations"),
-          [](Done done) {
-              setupDI();
+          [echoLogToConsole](Done done) {
+              setupDI(echoLogToConsole);
               done();
           } },
         { 4, QStringLiteral("toolkit error hook"),

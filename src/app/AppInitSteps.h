@@ -18,7 +18,8 @@ public:
         std::function<void(Done)> run;
     };
 
-    static std::vector<Step> steps();
+    // `echoLogToConsole` goes to the registrations (setupDI).
+    static std::vector<Step> steps(bool echoLogToConsole = false);
     // Runs the steps in order; `finished` is called after the last one.
     static void runAll(std::vector<Step> steps, Done finished);
     // Runs one step now; a step that throws counts as finished.

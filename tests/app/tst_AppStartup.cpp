@@ -10,6 +10,7 @@
 #include "GsQmlPlugins.h"
 #include "LimitedConsoleOutput.h"
 #include "Registry.h"
+#include "ServicePlumeBuildConfig.h"
 #include "TestHome.h"
 #include "ToolsNavigator.h"
 #include "ToolsStorage.h"
@@ -132,6 +133,8 @@ private slots:
         QCOMPARE(di<Config>().componentKey(), QStringLiteral("guest-screen-app"));
         QCOMPARE(AppSupport::color_flushbar_message(), QColor(0x8F, 0xC0, 0x56));
         QVERIFY(di<ToolsStorage>().isReady());
+        // The build configuration's font step goes to FontsLoader.
+        QVERIFY(di<ServicePlumeBuildConfig>().hasFontsDownloader());
         QVERIFY(messages().contains(QStringLiteral("[App.init] Инициализация завершена")));
     }
 

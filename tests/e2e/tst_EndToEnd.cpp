@@ -1,6 +1,7 @@
 // The real guest screen, offscreen, paired with the point-of-sale simulator and the test broker.
 // Everything is checked from the outside: what the simulator received (requests, shipped log
 // lines with their labels) and screenshots the program writes on request.
+#include "TestFixtures.h"
 #include "TestMain.h"
 
 #include <QDir>
@@ -21,11 +22,6 @@
 #include <functional>
 
 namespace {
-const QString kPayload = QStringLiteral(
-    "{\"connection\":{\"terminal_id\":\"pos-terminal-1\",\"component_name\":\"iiko-plugin\"},"
-    "\"terminal_info\":{\"terminal\":{\"id\":\"pos-terminal-1\",\"name\":\"Касса 1\"},"
-    "\"terminal_group\":{\"id\":\"group-1\",\"name\":\"Основной зал\"},"
-    "\"restaurant\":{\"name\":\"Симулятор\",\"company_name\":\"ООО\",\"address\":\"ул. 1\"}}}");
 
 const QString kApplied = QStringLiteral("Применяем app context");
 const QString kForeign = QStringLiteral("Игнор сообщения от другого терминала");
@@ -173,7 +169,9 @@ void TestEndToEnd::initTestCase()
     m_screen.setProcessEnvironment(env);
     m_screen.setProcessChannelMode(QProcess::MergedChannels);
     m_screen.setStandardOutputFile(m_dir.filePath(QStringLiteral("screen.log")));
-    m_screen.start(QStringLiteral(GS_SCREEN_BIN), { kPayload });
+    m_screen.start(QStringLiteral(GS_SCREEN_BIN),
+                   { TestFixtures::launchArgument(
+                       TestFixtures::object(QStringLiteral("payload_data_sim.json"))) });
     QVERIFY2(m_screen.waitForStarted(), qPrintable(m_screen.errorString()));
 
     // Paired: a token, the connect and a subscribe, and the broker consumer set up before

@@ -35,37 +35,6 @@ FakeReply FakePayloadsService::answer(const FakeRequest &request)
     return FakeReply::json(*found);
 }
 
-QJsonObject FakePayloadsService::samplePayloadData(const QString &terminalId,
-                                                   const QString &restaurant)
-{
-    return QJsonObject {
-        { QStringLiteral("connection"),
-          QJsonObject {
-              { QStringLiteral("terminal_id"), terminalId },
-              { QStringLiteral("component_name"), QStringLiteral("guest-screen-plugin") } } },
-        { QStringLiteral("terminal_info"),
-          QJsonObject {
-              { QStringLiteral("terminal"),
-                QJsonObject { { QStringLiteral("id"), terminalId },
-                              { QStringLiteral("name"), QStringLiteral("Касса 1") } } },
-              { QStringLiteral("terminal_group"),
-                QJsonObject { { QStringLiteral("id"), QStringLiteral("group-1") },
-                              { QStringLiteral("name"), QStringLiteral("Зал") } } },
-              { QStringLiteral("restaurant"),
-                QJsonObject { { QStringLiteral("name"), restaurant },
-                              { QStringLiteral("company_name"), QStringLiteral("ООО Ромашка") },
-                              { QStringLiteral("address"), QStringLiteral("ул. Ленина, 1") } } },
-          } },
-    };
-}
-
-QJsonObject FakePayloadsService::sampleRootPayload(const QString &terminalId,
-                                                   const QString &restaurant)
-{
-    return QJsonObject { { QStringLiteral("seconds_left"), 600 },
-                         { QStringLiteral("payload"), samplePayloadData(terminalId, restaurant) } };
-}
-
 void FakePayloadsService::setAcceptedToken(const QString &token)
 {
     if (token.isEmpty())

@@ -31,13 +31,6 @@ public:
         return m_server.count("GET", m_prefix + QStringLiteral("/api/v1/payload/*"));
     }
 
-    static QJsonObject samplePayloadData(const QString &terminalId
-                                         = QStringLiteral("iiko-terminal-1"),
-                                         const QString &restaurant = QStringLiteral("Ромашка"));
-    static QJsonObject sampleRootPayload(const QString &terminalId
-                                         = QStringLiteral("iiko-terminal-1"),
-                                         const QString &restaurant = QStringLiteral("Ромашка"));
-
 private:
     FakeReply answer(const FakeRequest &request);
 

@@ -38,6 +38,7 @@
 #include "TaskData.h"
 #include "TerminalsRestClient.h"
 #include "TestErrorPresenter.h"
+#include "TestFixtures.h"
 #include "TestMain.h"
 #include "ToolsFlushbar.h"
 #include "ToolsProgressIndicator.h"
@@ -388,7 +389,7 @@ void TestFaultsServices::unauthorizedStorm()
     QVERIFY(m_server->start());
     FakeAuthService auth(*m_server);
     FakePayloadsService payloads(*m_server);
-    payloads.addCode(QStringLiteral("CODE"), FakePayloadsService::sampleRootPayload());
+    payloads.addCode(QStringLiteral("CODE"), TestFixtures::rootPayload());
     FakeTerminalsService terminals(*m_server);
     terminals.setTaskResult(LinkTestEnvironment::context(QStringLiteral("storm")));
     const auto current = [&auth](const QString &token) {

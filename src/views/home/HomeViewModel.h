@@ -159,7 +159,7 @@ signals:
     void rebuilt();
     void serviceButtonsChanged();
     void orderStaleChanged();
-    // The connection dialog was asked for (its view comes with later work).
+    // The connection dialog was asked for (the steps' openConnectDialog opens it).
     void connectDialogRequested(bool isCancelable);
 
 private:

@@ -9,7 +9,7 @@ import GuestScreen.Home
 // The guest's home screen: the idle view, or the order layout (client or anonymous panel
 // over the promotion bar on the left, the order on the right) with the payment dialog over
 // it while the terminal is at payment or the order is closed. A double tap shows the service
-// buttons for 5 seconds. Views of later work stand here as empty places.
+// buttons for 5 seconds.
 Item {
     id: screen
     objectName: "screenHome"
@@ -24,7 +24,7 @@ Item {
 
     Component.onCompleted: homeModel.attach(screen)
 
-    // The debug overlay's data source (the overlay comes with the debug tools).
+    // The debug overlay's data source.
     function onDebugTap() {
         return homeModel.onDebugTap()
     }
@@ -184,7 +184,7 @@ Item {
         payloadGetter: screen.onDebugTap
     }
 
-    // Places of the views that come with later work.
+    // Opens the debug screen for the order panel's debug button.
     Item {
         id: debugScreenPlace
         objectName: "screenDebug"

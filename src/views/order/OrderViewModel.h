@@ -96,7 +96,7 @@ public:
 signals:
     void changed();
     void rebuilt();
-    // Views of later work: the service dialogs and the debug screen.
+    // The home screen opens them: a service dialog by its route name, the debug screen.
     void dialogRequested(const QString &name, bool isCancelable);
     void debugScreenRequested();
 

@@ -1,8 +1,8 @@
 #include "AuthData.h"
 #include "FakeAuthService.h"
-#include "FakePayloadsService.h"
 #include "JsonReadError.h"
 #include "RootPayload.h"
+#include "TestFixtures.h"
 #include "TestMain.h"
 
 #include <QJsonArray>
@@ -30,8 +30,7 @@ class TestPayloadRecords : public QObject
 private slots:
     void rootPayloadReads()
     {
-        const RootPayload root
-            = RootPayload::fromJson(FakePayloadsService::sampleRootPayload("t-1", "Юг"));
+        const RootPayload root = RootPayload::fromJson(TestFixtures::rootPayload("t-1", "Юг"));
         QCOMPARE(root.secondsLeft, 600);
         QCOMPARE(root.payload.connection.terminalId, QStringLiteral("t-1"));
         QCOMPARE(root.payload.connection.componentName, QStringLiteral("guest-screen-plugin"));
@@ -67,8 +66,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(QJsonValue, value);
-        const QJsonObject json
-            = edited(FakePayloadsService::sampleRootPayload(), path.split('.'), value);
+        const QJsonObject json = edited(TestFixtures::rootPayload(), path.split('.'), value);
         try {
             RootPayload::fromJson(json);
             QFAIL("read should fail");
@@ -79,8 +77,7 @@ private slots:
 
     void writesKeysInOrderAndRoundTrips()
     {
-        const RootPayload root
-            = RootPayload::fromJson(FakePayloadsService::sampleRootPayload("t-1", "Юг"));
+        const RootPayload root = RootPayload::fromJson(TestFixtures::rootPayload("t-1", "Юг"));
         QCOMPARE(root.toJsonString(),
                  QStringLiteral(
                      R"({"seconds_left":600,"payload":{"connection":{"terminal_id":"t-1",)"

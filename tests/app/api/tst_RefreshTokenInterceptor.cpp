@@ -14,6 +14,7 @@
 #include "TerminalsRestClient.h"
 #include "TestAuthProvider.h"
 #include "TestErrorReporter.h"
+#include "TestFixtures.h"
 #include "TestMain.h"
 
 using namespace RestTestSupport;
@@ -46,7 +47,7 @@ private slots:
         QVERIFY(m_server->start());
         m_authService = std::make_unique<FakeAuthService>(*m_server);
         m_payloads = std::make_unique<FakePayloadsService>(*m_server);
-        m_payloads->addCode("CODE", FakePayloadsService::sampleRootPayload());
+        m_payloads->addCode("CODE", TestFixtures::rootPayload());
         m_authClient = std::make_unique<AuthRestClient>(m_authService->baseUrl());
         m_client = std::make_unique<PayloadsRestClient>(m_payloads->baseUrl());
         // The token source behind the scripted provider is the stub's token endpoint.

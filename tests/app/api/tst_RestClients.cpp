@@ -8,6 +8,7 @@
 #include "Registry.h"
 #include "RestTestSupport.h"
 #include "SupportDI.h"
+#include "TestFixtures.h"
 #include "TestMain.h"
 
 using namespace RestTestSupport;
@@ -107,7 +108,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, rawPath);
         FakePayloadsService service(*m_server);
-        service.addCode(code, FakePayloadsService::sampleRootPayload());
+        service.addCode(code, TestFixtures::rootPayload());
         PayloadsRestClient client(service.baseUrl());
         const auto outcome = await(client.getPayload(code));
         QVERIFY(outcome.value);
@@ -117,7 +118,7 @@ private slots:
     void payloadReplyIsDecoded()
     {
         FakePayloadsService service(*m_server);
-        service.addCode("42", FakePayloadsService::sampleRootPayload("term-9", "Север"));
+        service.addCode("42", TestFixtures::rootPayload("term-9", "Север"));
         PayloadsRestClient client(service.baseUrl());
         const auto outcome = await(client.getPayload("42"));
         QVERIFY(outcome.value);
@@ -137,7 +138,7 @@ private slots:
 
     void incompletePayloadReplyFails()
     {
-        QJsonObject root = FakePayloadsService::sampleRootPayload();
+        QJsonObject root = TestFixtures::rootPayload();
         QJsonObject payload = root.value("payload").toObject();
         QJsonObject info = payload.value("terminal_info").toObject();
         QJsonObject restaurant = info.value("restaurant").toObject();

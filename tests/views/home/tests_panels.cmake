@@ -1,8 +1,5 @@
 # The guest panels: client, anonymous, payment, barcode, idle slide show, and their pictures.
 foreach(test tst_GuestPanels tst_WidgetBarcode tst_WidgetIdle tst_GuestPanelsScreenshots)
-    if(NOT EXISTS "${CMAKE_CURRENT_LIST_DIR}/${test}.cpp")
-        continue()
-    endif()
     set(timeout 120)
     if(test STREQUAL "tst_GuestPanelsScreenshots")
         set(timeout 600)

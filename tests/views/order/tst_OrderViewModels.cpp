@@ -13,6 +13,7 @@
 #include "SecretStore.h"
 #include "ServicePayloads.h"
 #include "ServiceTerminals.h"
+#include "TestFixtures.h"
 #include "TestMain.h"
 #include "WidgetOrderItemPriceWidthController.h"
 
@@ -800,22 +801,9 @@ private slots:
             di<ServiceTerminals>().setData(ConnectResponse::fromJson(JsonReader(reply)));
         }
         if (paired) {
-            const QJsonObject payload {
-                { QStringLiteral("seconds_left"), 0 },
-                { QStringLiteral("payload"),
-                  QJsonObject {
-                      { QStringLiteral("connection"),
-                        QJsonObject {
-                            { QStringLiteral("terminal_id"), QStringLiteral("pos-1") },
-                            { QStringLiteral("component_name"), QStringLiteral("iiko-plugin") } } },
-                      { QStringLiteral("terminal_info"),
-                        QJsonDocument::fromJson(
-                            R"({"terminal":{"id":"pos-1","name":"Касса 1"},)"
-                            R"("terminal_group":{"id":"g-1","name":"Зал"},)"
-                            R"("restaurant":{"name":"Ресторан","company_name":"ООО",)"
-                            R"("address":"ул. 1"}})")
-                            .object() } } },
-            };
+            const QJsonObject payload { { QStringLiteral("seconds_left"), 0 },
+                                        { QStringLiteral("payload"),
+                                          TestFixtures::payloadData(QStringLiteral("pos-1")) } };
             di<ServicePayloads>().setData(RootPayload::fromJson(payload));
         }
 

@@ -1,9 +1,6 @@
 # The promotion bar: slides, page arithmetic, card placement, promotion names and colours,
 # failed pictures, bad input; and its pictures for people to look at.
 foreach(test tst_WidgetPromoBar tst_PromoBarScreenshots)
-    if(NOT EXISTS "${CMAKE_CURRENT_LIST_DIR}/${test}.cpp")
-        continue()
-    endif()
     gs_add_test(${test} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/views/home/HomeTestEnv.h
         LIBS gs_app gs_views)

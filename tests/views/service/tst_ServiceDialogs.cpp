@@ -20,6 +20,7 @@
 #include "ServiceDisplayScale.h"
 #include "ServicePayloads.h"
 #include "ServiceTerminals.h"
+#include "TestFixtures.h"
 #include "TestMain.h"
 #include "ToolsNavigator.h"
 #include "ToolsStorage.h"
@@ -51,7 +52,7 @@ const QString kCode = QStringLiteral("123456");
 
 RootPayload samplePayload()
 {
-    return RootPayload::fromJson(FakePayloadsService::sampleRootPayload());
+    return RootPayload::fromJson(TestFixtures::rootPayload());
 }
 } // namespace
 
@@ -201,7 +202,7 @@ private slots:
         m_server = std::make_unique<FakeHttpServer>();
         QVERIFY(m_server->start());
         m_payloads = std::make_unique<FakePayloadsService>(*m_server);
-        m_payloads->addCode(kCode, FakePayloadsService::sampleRootPayload());
+        m_payloads->addCode(kCode, TestFixtures::rootPayload());
         const QUrl payloadsUrl = m_payloads->baseUrl();
         registry.registerLazySingleton<PayloadsRestClient>(
             [payloadsUrl] { return std::make_unique<PayloadsRestClient>(payloadsUrl); });

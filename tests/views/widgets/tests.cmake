@@ -1,9 +1,6 @@
 # The widget kit: styles per variant, the preloader rule, the controls in a real window, and
 # the gallery pictures.
 foreach(test tst_WidgetKitStyle tst_WidgetKit)
-    if(NOT EXISTS "${CMAKE_CURRENT_LIST_DIR}/${test}.cpp")
-        continue()
-    endif()
     gs_add_test(${test} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp
         ${CMAKE_CURRENT_LIST_DIR}/KitTestEnv.h
         LIBS gs_app gs_views)
@@ -11,7 +8,5 @@ foreach(test tst_WidgetKitStyle tst_WidgetKit)
     target_compile_definitions(${test} PRIVATE GS_TEST_ASSETS_DIR="${GS_ASSETS_DIR}")
 endforeach()
 
-if(EXISTS "${CMAKE_CURRENT_LIST_DIR}/tst_WidgetGallery.cpp")
-    gs_add_test(tst_WidgetGallery SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_WidgetGallery.cpp
-        LIBS gs_gallery_lib gs_gallery_libplugin gs_views TIMEOUT 300)
-endif()
+gs_add_test(tst_WidgetGallery SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_WidgetGallery.cpp
+    LIBS gs_gallery_lib gs_gallery_libplugin gs_views TIMEOUT 300)

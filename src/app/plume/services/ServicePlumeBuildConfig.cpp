@@ -2,7 +2,6 @@
 
 #include "AppAssetsPath.h"
 #include "AppSettings.h"
-#include "FontsLoader.h"
 #include "Log.h"
 #include "Logger.h"
 #include "PlumeJson.h"
@@ -214,13 +213,11 @@ void ServicePlumeBuildConfig::setupFonts(const QString &secret, const QString &u
             return;
         }
         const QString host = QUrl(debugUrl()).host();
-        if (m_fontsDownloader) {
-            m_fontsDownloader(host, object, done);
+        if (!m_fontsDownloader) {
+            done(QStringLiteral("no font downloader installed"));
             return;
         }
-        FontsLoader::startDownload(host, object, [done](const FontsLoader::Error &error) {
-            done(error ? error->toString() : QString());
-        });
+        m_fontsDownloader(host, object, done);
     });
 }
 

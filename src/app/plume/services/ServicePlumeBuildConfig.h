@@ -53,8 +53,10 @@ public:
     // Whether the last asset-file load set the configuration.
     bool lastFileLoadResult() const { return m_lastFileLoad; }
 
-    // Replaces the font download step (tests); by default FontsLoader::download.
+    // The font download step: FontsLoader::startDownload in the program (the registrations
+    // install it), a stand-in in tests. Without one, setupFonts fails.
     void setFontsDownloader(FontsDownloader downloader);
+    bool hasFontsDownloader() const { return bool(m_fontsDownloader); }
     void setRequestTimeoutMs(int ms) { m_timeoutMs = ms; }
     // Tests against a plain-HTTP stub on loopback turn the https upgrade off.
     void setUpgradeToHttps(bool upgrade) { m_upgradeToHttps = upgrade; }

@@ -1,6 +1,7 @@
 #include "ServiceConnectionHealth.h"
 
 #include "Log.h"
+#include "LogText.h"
 #include "OrderStaleMark.h"
 #include "Registry.h"
 #include "UtilsClock.h"
@@ -13,11 +14,6 @@ namespace {
 QString timeText(const std::optional<IsoDateTime> &time)
 {
     return time ? time->toIso8601() : QStringLiteral("null");
-}
-
-QString healthBoolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 // Nearest rank: the smallest sample with at least p of the samples at or below it.
@@ -244,7 +240,7 @@ QString ServiceConnectionHealth::windowSummary() const
     QString line;
     line.reserve(900);
     line += QStringLiteral("Сводка состояния подключения окноМинут[") + QString::number(minutes);
-    line += QStringLiteral("] rabbitПодключенСейчас[") + healthBoolText(m_rabbitConnectedNow);
+    line += QStringLiteral("] rabbitПодключенСейчас[") + LogText::boolText(m_rabbitConnectedNow);
     line += QStringLiteral("] rabbitПодключения[") + QString::number(m_rabbitConnections);
     line += QStringLiteral("] rabbitОтключения[") + QString::number(m_rabbitDisconnections);
     line += QStringLiteral("] rabbitОшибки[") + QString::number(m_rabbitErrors);
@@ -289,7 +285,7 @@ QString ServiceConnectionHealth::resilienceSummary() const
     return QStringLiteral("Сводка устойчивости авторизацияНедоступна[")
         + QString::number(m_authUnavailable) + QStringLiteral("] отметкиУстаревшегоЗаказа[")
         + QString::number(m_orderStaleMarks) + QStringLiteral("] заказУстарелСейчас[")
-        + healthBoolText(m_orderStaleNow) + QLatin1Char(']');
+        + LogText::boolText(m_orderStaleNow) + QLatin1Char(']');
 }
 
 void ServiceConnectionHealth::logWindowSummary()

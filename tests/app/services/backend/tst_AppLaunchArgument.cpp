@@ -1,27 +1,28 @@
 #include "AppLaunchArgument.h"
 #include "AppSupport.h"
-#include "FakePayloadsService.h"
 #include "Registry.h"
 #include "RestTestSupport.h"
 #include "ServicePayloads.h"
 #include "SupportDI.h"
+#include "TestFixtures.h"
 #include "TestMain.h"
 #include "ToolsStorage.h"
 
 #include <QFile>
+#include <QJsonDocument>
 
 using namespace RestTestSupport;
 
 namespace {
 QString valid(const QString &terminalId = QStringLiteral("iiko-terminal-1"))
 {
-    return QString::fromUtf8(QJsonDocument(FakePayloadsService::samplePayloadData(terminalId))
-                                 .toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(
+        QJsonDocument(TestFixtures::payloadData(terminalId)).toJson(QJsonDocument::Compact));
 }
 
 QString withoutAddress()
 {
-    QJsonObject data = FakePayloadsService::samplePayloadData();
+    QJsonObject data = TestFixtures::payloadData();
     QJsonObject info = data.value("terminal_info").toObject();
     QJsonObject restaurant = info.value("restaurant").toObject();
     restaurant.remove("address");
@@ -95,8 +96,7 @@ private slots:
 
     void validArgumentReplacesStoredPayload()
     {
-        di<ServicePayloads>().setData(
-            RootPayload::fromJson(FakePayloadsService::sampleRootPayload("old")));
+        di<ServicePayloads>().setData(RootPayload::fromJson(TestFixtures::rootPayload("old")));
         AppLaunchArgument::handOver({ valid("from-launch") });
         QVERIFY(AppLaunchArgument::startPayloadData());
         const std::optional<RootPayload> &data = di<ServicePayloads>().data();
@@ -117,8 +117,7 @@ private slots:
     void invalidArgumentKeepsStoredPayload()
     {
         QFETCH(QStringList, args);
-        const RootPayload stored
-            = RootPayload::fromJson(FakePayloadsService::sampleRootPayload("old"));
+        const RootPayload stored = RootPayload::fromJson(TestFixtures::rootPayload("old"));
         di<ServicePayloads>().setData(stored);
         AppLaunchArgument::handOver(args);
         QVERIFY(!AppLaunchArgument::startPayloadData());

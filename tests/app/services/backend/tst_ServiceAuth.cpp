@@ -18,6 +18,7 @@
 #include "SupportDI.h"
 #include "TerminalsRestClient.h"
 #include "TestErrorPresenter.h"
+#include "TestFixtures.h"
 #include "TestMain.h"
 #include "ToolsEventBus.h"
 #include "ToolsFlushbar.h"
@@ -45,7 +46,7 @@ private slots:
         QVERIFY(m_server->start());
         m_authService = std::make_unique<FakeAuthService>(*m_server, "/auth", kPassword);
         m_payloads = std::make_unique<FakePayloadsService>(*m_server);
-        m_payloads->addCode("CODE", FakePayloadsService::sampleRootPayload());
+        m_payloads->addCode("CODE", TestFixtures::rootPayload());
         m_payloads->setTokenCheck([this](const QString &token) {
             return !token.isEmpty() && token == m_authService->lastToken();
         });
@@ -168,8 +169,7 @@ private slots:
     void clearAppForgetsTokenAndPayload()
     {
         di<ServiceAuth>().setAuthData(AuthData::fromJson(FakeAuthService::authDataJson("a")));
-        di<ServicePayloads>().setData(
-            RootPayload::fromJson(FakePayloadsService::sampleRootPayload()));
+        di<ServicePayloads>().setData(RootPayload::fromJson(TestFixtures::rootPayload()));
         di<ServiceAuth>().clearApp();
         QVERIFY(!di<ServiceAuth>().hasAuthData());
         QVERIFY(!di<ServicePayloads>().data());
@@ -183,8 +183,7 @@ private slots:
 
     void payloadSurvivesRestartAndLogsItsText()
     {
-        const RootPayload root
-            = RootPayload::fromJson(FakePayloadsService::sampleRootPayload("t-5"));
+        const RootPayload root = RootPayload::fromJson(TestFixtures::rootPayload("t-5"));
         di<ServicePayloads>().setData(root);
         QVERIFY(logMessages().contains("[ServicePayloads.setData] Вызван " + root.toJsonString()));
         restartApp();
@@ -197,7 +196,7 @@ private slots:
 
     void brokenStoredPayloadIsDropped()
     {
-        QJsonObject root = FakePayloadsService::sampleRootPayload();
+        QJsonObject root = TestFixtures::rootPayload();
         root.remove("seconds_left");
         di<ToolsStorage>().putString(ServicePayloads::kKeyPayload,
                                      QString::fromUtf8(QJsonDocument(root).toJson()));
@@ -310,8 +309,7 @@ private slots:
     {
         m_authService->setAccepting(false);
         di<ServiceAuth>().setAuthData(AuthData::fromJson(FakeAuthService::authDataJson("stale")));
-        di<ServicePayloads>().setData(
-            RootPayload::fromJson(FakePayloadsService::sampleRootPayload()));
+        di<ServicePayloads>().setData(RootPayload::fromJson(TestFixtures::rootPayload()));
         auto request = Request<RootPayload>::create(di<PayloadsRestClient>().getPayload("CODE"));
         const auto details = await(request->send()).value;
         QVERIFY(details && details->errorApi);
@@ -352,8 +350,7 @@ private slots:
         const auto subscription = di<ToolsEventBus>().subscribe<EventPairingLost>(
             [&pairingLost](const EventPairingLost &) { ++pairingLost; });
         di<ServiceAuth>().setAuthData(AuthData::fromJson(FakeAuthService::authDataJson("stale")));
-        di<ServicePayloads>().setData(
-            RootPayload::fromJson(FakePayloadsService::sampleRootPayload()));
+        di<ServicePayloads>().setData(RootPayload::fromJson(TestFixtures::rootPayload()));
         m_server->enqueue("POST", m_authService->tokenPath(), tokenReply);
         // The network layer sends a request again once when its connection drops unanswered.
         if (!status)

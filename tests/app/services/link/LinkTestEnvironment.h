@@ -16,6 +16,7 @@
 #include "ServiceTerminals.h"
 #include "SupportDI.h"
 #include "TerminalsRestClient.h"
+#include "TestFixtures.h"
 #include "ToolsStorage.h"
 #include "UtilsClock.h"
 
@@ -117,35 +118,16 @@ public:
         QTRY_VERIFY(done);
     }
 
-    // Holds a plug-in payload naming the POS terminal kPluginTerminalId.
+    // Holds the plug-in payload of tests/fixtures/ naming the POS terminal kPluginTerminalId
+    // and the component kPluginComponent.
     static void setPayload(const QString &terminalId = kPluginTerminalId)
     {
-        const QJsonObject json {
-            { QStringLiteral("seconds_left"), 0 },
-            { QStringLiteral("payload"),
-              QJsonObject {
-                  { QStringLiteral("connection"),
-                    QJsonObject { { QStringLiteral("terminal_id"), terminalId },
-                                  { QStringLiteral("component_name"), kPluginComponent } } },
-                  { QStringLiteral("terminal_info"), terminalInfo() } } },
-        };
-        di<ServicePayloads>().setData(RootPayload::fromJson(json));
-    }
-
-    static QJsonObject terminalInfo()
-    {
-        return QJsonObject {
-            { QStringLiteral("terminal"),
-              QJsonObject { { QStringLiteral("id"), QStringLiteral("t-1") },
-                            { QStringLiteral("name"), QStringLiteral("Касса 1") } } },
-            { QStringLiteral("terminal_group"),
-              QJsonObject { { QStringLiteral("id"), QStringLiteral("g-1") },
-                            { QStringLiteral("name"), QStringLiteral("Зал") } } },
-            { QStringLiteral("restaurant"),
-              QJsonObject { { QStringLiteral("name"), QStringLiteral("Ресторан") },
-                            { QStringLiteral("company_name"), QStringLiteral("ООО Ресторан") },
-                            { QStringLiteral("address"), QStringLiteral("ул. Ленина, 1") } } },
-        };
+        QJsonObject payload = TestFixtures::payloadData(terminalId);
+        QJsonObject connection = payload.value(QStringLiteral("connection")).toObject();
+        connection.insert(QStringLiteral("component_name"), kPluginComponent);
+        payload.insert(QStringLiteral("connection"), connection);
+        di<ServicePayloads>().setData(RootPayload::fromJson(QJsonObject {
+            { QStringLiteral("seconds_left"), 0 }, { QStringLiteral("payload"), payload } }));
     }
 
     // A connect reply with the given broker access and terminal settings.

@@ -43,6 +43,11 @@ public:
     void download(const QString &host, const QJsonObject &response, Done done);
     // The same with a loader of its own that is deleted when done.
     static void startDownload(const QString &host, const QJsonObject &response, Done done);
+    // startDownload as the build configuration's font step
+    // (ServicePlumeBuildConfig::setFontsDownloader) takes it: the error as its text, empty
+    // for success.
+    static void downloadStep(const QString &host, const QJsonObject &response,
+                             std::function<void(QString error)> done);
 
     // Registers the families of `config`; throws on a failed registration or an unreadable
     // folder (families registered before stay registered).

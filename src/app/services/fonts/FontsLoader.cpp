@@ -323,6 +323,14 @@ void FontsLoader::downloadNext(const QString &host, const QStringList &links, in
              });
 }
 
+void FontsLoader::downloadStep(const QString &host, const QJsonObject &response,
+                               std::function<void(QString error)> done)
+{
+    startDownload(host, response, [done = std::move(done)](const Error &error) {
+        done(error ? error->toString() : QString());
+    });
+}
+
 void FontsLoader::startDownload(const QString &host, const QJsonObject &response, Done done)
 {
     auto *loader = new FontsLoader();

@@ -574,6 +574,17 @@ private slots:
         ServicePlumeBuildConfig service;
         service.setUpgradeToHttps(false);
         std::optional<QString> result;
+        // Without the loader the step fails instead of reporting fonts it never fetched.
+        service.setupFonts(QStringLiteral("Api-Key k"),
+                           m_server->url(QStringLiteral("/cfg/")).toString(),
+                           [&result](const QString &error) { result = error; });
+        QVERIFY(QTest::qWaitFor([&result] { return result.has_value(); }, 10000));
+        QCOMPARE(*result, QStringLiteral("no font downloader installed"));
+        QVERIFY(!QFile::exists(QDir(docsDir()).filePath(QStringLiteral("Cfg-Font.ttf"))));
+
+        // The registrations install FontsLoader::downloadStep.
+        service.setFontsDownloader(&FontsLoader::downloadStep);
+        result.reset();
         service.setupFonts(QStringLiteral("Api-Key k"),
                            m_server->url(QStringLiteral("/cfg/")).toString(),
                            [&result](const QString &error) { result = error; });

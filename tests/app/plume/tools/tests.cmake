@@ -1,4 +1,0 @@
-gs_add_test(tst_ToolsRichText SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ToolsRichText.cpp
-    LIBS gs_app_plume)
-gs_add_test(tst_FontsLoader SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_FontsLoader.cpp
-    LIBS gs_app_plume gs_fakes)

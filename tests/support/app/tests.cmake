@@ -1,1 +1,0 @@
-gs_add_test(tst_Registry SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_Registry.cpp LIBS gs_support)
