@@ -10,6 +10,7 @@
 #include "FontsLoader.h"
 #include "LogSenderOutput.h"
 #include "NetworkImageCache.h"
+#include "OrderStaleMark.h"
 #include "Registry.h"
 #include "SecretStore.h"
 #include "SentryClient.h"
@@ -152,6 +153,12 @@ void setupDI(bool echoLogToConsole)
     r.registerLazySingleton<ServiceConnectionHealth>(
         [] { return std::make_unique<ServiceConnectionHealth>(); },
         [](ServiceConnectionHealth &s) { s.dispose(); });
+    r.registerLazySingleton<OrderStaleMark>([] {
+        auto mark = std::make_unique<OrderStaleMark>();
+        mark->setStaleAfter(OrderStaleMark::staleAfterFromSetting(
+            di<AppSettings>().value(QStringLiteral("display/staleAfterSeconds"))));
+        return mark;
+    });
     r.registerLazySingleton<ServiceDevice>([] { return std::make_unique<ServiceDevice>(); });
     r.registerLazySingleton<ServiceRabbit>([] { return std::make_unique<ServiceRabbit>(); },
                                            [](ServiceRabbit &s) { s.dispose(); });

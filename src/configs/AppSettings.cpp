@@ -53,6 +53,10 @@ QList<AppSettingsReader::Key> makeKeys()
         text("figma/token", QString(), "Figma token of the design-overlay tool", true),
         text("display/screen", QString(),
              "the monitor: screen name, serial number or index; empty: the first non-primary"),
+        { QStringLiteral("display/staleAfterSeconds"), QStringLiteral("30"), Kind::Number, false, 0,
+          86400,
+          QStringLiteral("seconds without the broker link before an order on screen is marked as "
+                         "not current; 0: never") },
         { QStringLiteral("health/summarySeconds"), QStringLiteral("1800"), Kind::Number, false, 1,
           86400, QStringLiteral("the link health window: one summary and one latency line each") },
     };

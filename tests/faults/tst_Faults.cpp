@@ -8,6 +8,8 @@
 #include "EventAppContextChanged.h"
 #include "FaultRecovery.h"
 #include "FaultTable.h"
+#include "OrderStaleMark.h"
+#include "RestTestSupport.h"
 #include "TestMain.h"
 #include "ToolsEventBus.h"
 
@@ -60,6 +62,8 @@ private slots:
     void burstOfContexts();
     void clockJumps_data();
     void clockJumps();
+    void staleMarkOnLinkLoss_data();
+    void staleMarkOnLinkLoss();
 
 private:
     ServiceRabbit &rabbit() { return di<ServiceRabbit>(); }
@@ -68,9 +72,10 @@ private:
     bool startListening();
     // Publishes the next context of the order (stamped by the terminal's own clock, which
     // is the real one); it also becomes what a subscribe answers. Returns its marker.
-    QString publish(const QString &order);
-    // The same without sending: the body to publish, with the bookkeeping done.
-    QString prepare(const QString &order, QByteArray *body);
+    QString publish(const QString &order, const QString &screen = {});
+    // The same without sending: the body to publish, with the bookkeeping done. `screen`:
+    // the terminal's screen in the context ("order" when empty).
+    QString prepare(const QString &order, QByteArray *body, const QString &screen = {});
     bool publishBody(const QByteArray &body);
     bool waitShown(const QString &marker, int timeoutMs = kShowWaitMs);
     // Ends the scenario: counts, lost contexts, the row.
@@ -163,19 +168,21 @@ bool TestFaults::startListening()
     return outcome.done && !outcome.error;
 }
 
-QString TestFaults::publish(const QString &order)
+QString TestFaults::publish(const QString &order, const QString &screen)
 {
     QByteArray body;
-    const QString marker = prepare(order, &body);
+    const QString marker = prepare(order, &body, screen);
     if (!publishBody(body))
         qWarning("publish failed: %s", qPrintable(m_link->publisher().lastError()));
     return marker;
 }
 
-QString TestFaults::prepare(const QString &order, QByteArray *body)
+QString TestFaults::prepare(const QString &order, QByteArray *body, const QString &screen)
 {
     const QString marker = order + QLatin1Char('#') + QString::number(++m_sequence);
     QJsonObject context = LinkTestEnvironment::context(marker);
+    if (!screen.isEmpty())
+        context.insert(QStringLiteral("currentIikoScreen"), screen);
     QJsonObject orderJson = context.value(QStringLiteral("order")).toObject();
     orderJson.insert(QStringLiteral("id"), QStringLiteral("order-") + order);
     context.insert(QStringLiteral("order"), orderJson);
@@ -444,6 +451,69 @@ void TestFaults::clockJumps()
                    .arg(rabbit().clockSkewMicros() / 1000)
                    .arg(health().ignoredByReason().value(ServiceRabbit::kReasonFuture));
     finish(row);
+}
+
+void TestFaults::staleMarkOnLinkLoss_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("open order") << QString();
+    QTest::newRow("payment") << QStringLiteral("OrderPayScreen");
+}
+
+// The guest never reads a stale order as live: with the link down for the set time the order
+// on screen is marked; once the broker is back and the resync's context applied, the mark goes.
+void TestFaults::staleMarkOnLinkLoss()
+{
+    QFETCH(QString, screen);
+    // The program's 30 s would make a slow test; the rule is the same.
+    constexpr auto kAfter = std::chrono::seconds(2);
+    Registry::instance().registerLazySingleton<OrderStaleMark>([kAfter] {
+        auto mark = std::make_unique<OrderStaleMark>();
+        mark->setStaleAfter(kAfter);
+        return mark;
+    });
+    OrderStaleMark &mark = di<OrderStaleMark>();
+    QVERIFY(startListening());
+    QVERIFY(waitShown(publish(QStringLiteral("a"), screen)));
+    QTRY_VERIFY(mark.isLinkUp());
+    // What the home screen tells for this context: the order (or the payment dialog) is shown.
+    mark.setOrderShown(true);
+    QVERIFY(!mark.isMarked());
+
+    m_linkUp = false;
+    m_link->proxy().setMode(AmqpTestProxy::Mode::HangUp);
+    QElapsedTimer clock;
+    clock.start();
+    m_link->proxy().dropAll();
+    const bool marked = QTest::qWaitFor([&] { return mark.isMarked(); }, 15000);
+    const qint64 markMs = clock.elapsed();
+    // The order changed meanwhile: only the resync can bring it.
+    const QString newest = publish(QStringLiteral("a"), screen);
+    QVERIFY(mark.isMarked());
+    m_link->proxy().setMode(AmqpTestProxy::Mode::Forward);
+    clock.restart();
+    const bool unmarked = marked && QTest::qWaitFor([&] { return !mark.isMarked(); }, 30000);
+    const qint64 unmarkMs = clock.elapsed();
+    // The mark went with the newest context on screen, not before.
+    const bool current = LinkTestEnvironment::currentMarker() == newest;
+    m_linkUp = true;
+    const bool live = unmarked && current && waitShown(publish(QStringLiteral("a"), screen));
+
+    FaultTable::Row row;
+    row.scenario = screen.isEmpty() ? QStringLiteral("stale mark, link lost during an open order")
+                                    : QStringLiteral("stale mark, link lost during payment");
+    row.recoveryMs = live ? unmarkMs : -1;
+    row.recovered = live;
+    row.note = QStringLiteral("marked %1 ms after the loss (setting 2 s); unmarked %2 ms after "
+                              "the broker back, with the resync's context; marks %3")
+                   .arg(marked ? markMs : -1)
+                   .arg(unmarked ? unmarkMs : -1)
+                   .arg(health().orderStaleMarks());
+    finish(row);
+    QVERIFY(marked);
+    QVERIFY(markMs >= 2000);
+    QVERIFY(current);
+    QCOMPARE(health().orderStaleMarks(), 1);
 }
 
 GS_TEST_MAIN(TestFaults)

@@ -222,6 +222,7 @@ private slots:
 
     void terminalsDownAtStart();
     void unauthorizedStorm();
+    void authServiceDownDuringKeepAlive();
     void lokiDownForLong();
     void lokiRefusesBatch();
     void sentryRateLimited();
@@ -431,6 +432,77 @@ void TestFaultsServices::unauthorizedStorm()
     QCOMPARE(succeeded, 2 * kEach);
     QCOMPARE(auth.tokenRequests(), 1);
     QCOMPARE(di<ServiceAuth>().accessToken(), std::optional<QString>(QStringLiteral("token-1")));
+}
+
+// The keep-alive's subscribe is refused (the token expired) while the auth service answers
+// 503: the pairing stays, the failure is counted, the keep-alive's recovery retries, and once
+// the auth service is back the context comes through. Nobody taps.
+void TestFaultsServices::authServiceDownDuringKeepAlive()
+{
+    m_server = std::make_unique<FakeHttpServer>();
+    QVERIFY(m_server->start());
+    FakeAuthService auth(*m_server);
+    FakeTerminalsService terminals(*m_server);
+    const QString marker = QStringLiteral("after the auth outage");
+    terminals.setTaskResult(LinkTestEnvironment::context(marker));
+    terminals.setTokenCheck(
+        [&auth](const QString &token) { return !token.isEmpty() && token == auth.lastToken(); });
+    m_env = std::make_unique<ServicesEnvironment>(QList<QPair<QString, QString>> {
+        { QStringLiteral("services/authUrl"), m_server->url(QStringLiteral("/auth")).toString() },
+        { QStringLiteral("services/terminalsUrl"), terminals.baseUrl().toString() },
+        { QStringLiteral("auth/password"), FakeAuthService::kPassword } });
+    ServicesEnvironment::registerLink();
+    AppSupport::init();
+    di<ServiceDevice>().init();
+    ServiceTerminals &session = di<ServiceTerminals>();
+    LinkTestEnvironment::initTerminals(session);
+    LinkTestEnvironment::setPayload();
+    session.setData(LinkTestEnvironment::connectResponse(LinkTestEnvironment::connectReply()));
+    di<ServiceAuth>().setAuthData(AuthData::fromJson(FakeAuthService::authDataJson("stale")));
+    // The auth service is down for its next three token requests.
+    constexpr int kDown = 3;
+    for (int i = 0; i < kDown; ++i)
+        m_server->enqueue("POST", auth.tokenPath(),
+                          FakeReply::json(QByteArray(R"({"detail":"unavailable"})"), 503));
+    session.setCheckInterval(std::chrono::milliseconds(100));
+    session.setRecoveryInterval(std::chrono::milliseconds(300));
+    QElapsedTimer clock;
+    clock.start();
+    session.startSubscriptionTimer();
+
+    qint64 authBackMs = -1;
+    const bool recovered = QTest::qWaitFor(
+                               [&] {
+                                   if (authBackMs < 0 && auth.tokenRequests() > kDown)
+                                       authBackMs = clock.elapsed();
+                                   return LinkTestEnvironment::currentMarker() == marker
+                                       || !di<ServicePayloads>().data();
+                               },
+                               20000)
+        && LinkTestEnvironment::currentMarker() == marker;
+    const qint64 shownMs = clock.elapsed();
+
+    FaultTable::Row row;
+    row.scenario = QStringLiteral("auth service 503 during keep-alive 401");
+    row.recovered = recovered && di<ServicePayloads>().data().has_value();
+    row.recoveryMs = row.recovered && authBackMs >= 0 ? shownMs - authBackMs : -1;
+    row.published = 1;
+    row.applied = LinkTestEnvironment::currentMarker() == marker ? 1 : 0;
+    row.lost = 1 - row.applied;
+    row.note = QStringLiteral("%1 token requests answered 503, pairing kept: %2, counted "
+                              "unavailable %3; from the auth service back to the context shown")
+                   .arg(kDown)
+                   .arg(di<ServicePayloads>().data() ? QStringLiteral("yes") : QStringLiteral("no"))
+                   .arg(di<ServiceConnectionHealth>().authUnavailable());
+    add(row);
+    QVERIFY2(row.recovered, "the screen lost its pairing or never recovered");
+    QCOMPARE(di<ServiceConnectionHealth>().authUnavailable(), kDown);
+    QCOMPARE(di<ServiceAuth>().accessToken(), std::optional<QString>(auth.lastToken()));
+    QCOMPARE(ServicesEnvironment::count(
+                 QStringLiteral("Сервис авторизации недоступен, токен и данные подключения "
+                                "сохранены")),
+             kDown);
+    QCOMPARE(ServicesEnvironment::count(QStringLiteral("экран отвязан от терминала")), 0);
 }
 
 void TestFaultsServices::lokiDownForLong()

@@ -2,6 +2,7 @@
 
 #include "AuthData.h"
 #include "Registry.h"
+#include "RequestFailure.h"
 #include "RestFuture.h"
 
 #include <QString>
@@ -33,6 +34,21 @@ public:
         if (!token)
             return std::nullopt;
         return QStringLiteral("Bearer ") + *token;
+    }
+
+    // Whether a failed token request is a definite refusal of the credentials by the token
+    // endpoint: an OAuth error answer (400 "invalid_grant", 401 "invalid_client", ...). A
+    // failure to reach or hear from the service (5xx, time-out, no answer, a reply that does
+    // not read) is not: the credentials stand.
+    static bool isCredentialsRefused(std::exception_ptr failure)
+    {
+        const RequestFailure reason = RequestFailure::fromException(failure);
+        std::optional<int> status;
+        if (const RequestException *api = reason.requestException())
+            status = api->statusCode();
+        else if (const HttpError *http = reason.httpError(); http && http->response())
+            status = http->response()->statusCode;
+        return status == 400 || status == 401;
     }
 
     static AuthProvider *current()

@@ -102,7 +102,16 @@ void RefreshTokenInterceptor::onRefreshFailed(std::exception_ptr failure, HttpEr
         m_failedRequest.onError(error);
     else if (ErrorReporter *reporter = ErrorReporter::current())
         reporter->captureException(reason.typeName(), reason.text());
-    // The stored token stays; the request framework reacts to the 401 it now receives.
+    // The stored token stays; the request framework reacts to the 401 it now receives. Only
+    // a refusal by the token endpoint may end in forgetting the pairing: an auth service that
+    // cannot be heard leaves it, and the request is retried by its caller's own schedule.
+    if (!AuthProvider::isCredentialsRefused(failure)) {
+        debug(QStringLiteral("[RefreshTokenInterceptor] Auth service unavailable, credentials "
+                             "kept ")
+                  + url,
+              reason.text());
+        error.request().extras.insert(HttpRequest::kExtraAuthUnavailable, true);
+    }
     handler.next(std::move(error));
 }
 

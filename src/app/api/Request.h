@@ -92,8 +92,11 @@ protected:
     {
         failedRequestInterceptor.onError(httpError);
         AuthProvider *auth = AuthProvider::current();
+        // A 401 that the token refresh could not cure because the auth service was not heard
+        // keeps the pairing (the refresh marked it); the caller's retry comes back to it.
         if (isAutoCatchTokenError && httpError.response() && httpError.response()->statusCode == 401
-            && auth && auth->isContainsToken()) {
+            && auth && auth->isContainsToken()
+            && !httpError.request().isExtraTrue(HttpRequest::kExtraAuthUnavailable)) {
             this->hideProgress();
             this->displayError(RequestTexts::authErrorTitle());
             auth->clearApp();

@@ -58,10 +58,10 @@ const char16_t *const kDefaults[] = {
     u"Заказ оплачен",
     u"Спасибо за заказ!",
     u"%s, вам начислено",
+    u"Обновляем данные заказа…",
 };
 constexpr int kCount = int(sizeof(kDefaults) / sizeof(kDefaults[0]));
-static_assert(kCount == AppTranslates::dialogPaymentSuccessMessageClientName + 1,
-              "one default text per value");
+static_assert(kCount == AppTranslates::orderStaleNotice + 1, "one default text per value");
 
 struct Sources
 {

@@ -62,6 +62,8 @@ public:
         dialogPaymentSuccessTitle,
         dialogPaymentSuccessMessageAnonym,
         dialogPaymentSuccessMessageClientName,
+        // The short line over an order that is marked as not current (the link is down).
+        orderStaleNotice,
     };
     Q_ENUM(Value)
 

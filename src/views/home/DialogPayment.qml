@@ -10,6 +10,8 @@ Item {
     objectName: "dialogPayment"
 
     property int revision: 0
+    // Below 1 while the order is marked as not current: the figures dim, the card stays.
+    property real figuresOpacity: 1
     readonly property bool paid: vm.paid
     readonly property alias viewModel: vm
     readonly property real sh: DisplayScale.heightFactor
@@ -42,6 +44,7 @@ Item {
 
         ColumnLayout {
             id: content
+            opacity: dialog.figuresOpacity
             anchors.fill: parent
             anchors.margins: 30 * dialog.sf
             spacing: 0

@@ -5,8 +5,11 @@
 #include "DesignLook.h"
 #include "DialogNavigator.h"
 #include "EventAppContextChanged.h"
+#include "EventPairingLost.h"
 #include "Log.h"
 #include "OrderLook.h"
+#include "OrderStaleMark.h"
+#include "PanelLook.h"
 #include "PlumeJson.h"
 #include "Registry.h"
 #include "ServiceAppContext.h"
@@ -135,11 +138,25 @@ HomeViewModel::HomeViewModel(QObject *parent)
     if (registered<ServiceDisplayScale>()) {
         m_scaleListener = di<ServiceDisplayScale>().addListener([this] { rebuild(); });
     }
-    if (registered<ToolsEventBus>())
+    if (registered<ToolsEventBus>()) {
         m_contextSubscription = di<ToolsEventBus>().subscribe<EventAppContextChanged>(
             [this](const EventAppContextChanged &) { rebuild(); });
+        m_pairingSubscription = di<ToolsEventBus>().subscribe<EventPairingLost>(
+            [this](const EventPairingLost &) { onPairingLost(); });
+    }
     // Every rebuilt design, a new build configuration as well as a debug switch.
     DesignLook::onChange(this, [this] { rebuild(); });
+    if (registered<OrderStaleMark>()) {
+        OrderStaleMark &mark = di<OrderStaleMark>();
+        m_orderStale = mark.isMarked();
+        m_staleConnection
+            = connect(&mark, &OrderStaleMark::markedChanged, this, [this](bool marked) {
+                  if (marked == m_orderStale)
+                      return;
+                  m_orderStale = marked;
+                  emit orderStaleChanged();
+              });
+    }
     readView();
 }
 
@@ -150,7 +167,10 @@ HomeViewModel::~HomeViewModel()
         di<ServiceDisplayScale>().removeListener(m_scaleListener);
     if (m_contextSubscription)
         m_contextSubscription->unsubscribe();
+    if (m_pairingSubscription)
+        m_pairingSubscription->unsubscribe();
     disconnect(m_firstFrame);
+    disconnect(m_staleConnection);
 }
 
 QColor HomeViewModel::backgroundColor() const
@@ -162,6 +182,27 @@ QColor HomeViewModel::backgroundColor() const
 QColor HomeViewModel::panelColor() const
 {
     return OrderLook::color(OrderLook::panelBackgroundKey());
+}
+
+QString HomeViewModel::orderStaleNotice() const
+{
+    return AppTranslates::toString(AppTranslates::orderStaleNotice);
+}
+
+QFont HomeViewModel::orderStaleFont() const
+{
+    return PanelLook::font(QStringLiteral("medium"));
+}
+
+QColor HomeViewModel::orderStaleBackground() const
+{
+    // The order's own background: it stands out on the left panel it sits on.
+    return backgroundColor();
+}
+
+QColor HomeViewModel::orderStaleTextColor() const
+{
+    return OrderLook::readableOn(OrderLook::color(OrderLook::textKey()), orderStaleBackground());
 }
 
 void HomeViewModel::attach(QQuickItem *item)
@@ -201,6 +242,9 @@ void HomeViewModel::readView()
         hasPromotions = !store.getPromotions().isEmpty();
     }
     m_view = chooseView(context.get(), images, hasPromotions);
+    // An order or the payment dialog is what a stale mark is about.
+    if (registered<OrderStaleMark>())
+        di<OrderStaleMark>().setOrderShown(context && !m_view.idle);
     m_wide = registered<ServiceDisplayScale>() ? di<ServiceDisplayScale>().isWideScreen() : true;
     // Without a window there is no size to tell yet.
     const QQuickWindow *window = m_item ? m_item->window() : nullptr;
@@ -270,6 +314,16 @@ void HomeViewModel::checkConfig()
 {
     if (registered<ServiceConnectionSequence>())
         di<ServiceConnectionSequence>().start(this);
+}
+
+void HomeViewModel::onPairingLost()
+{
+    logI(QStringLiteral("Экран отвязан: открываем окно подключения"));
+    if (registered<ServiceAppContext>())
+        di<ServiceAppContext>().clear();
+    // Without a payload the sequence opens the connection dialog (and drops a run under way).
+    if (registered<ServiceConnectionSequence>())
+        di<ServiceConnectionSequence>().restartAfterPairingLost(this);
 }
 
 QVariantMap HomeViewModel::onDebugTap() const

@@ -3,6 +3,7 @@
 #include "AppContext.h"
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -36,9 +37,25 @@ class HomeViewModel : public QObject
     Q_PROPERTY(bool wide READ wide NOTIFY rebuilt FINAL)
     Q_PROPERTY(double leftRatio READ leftRatio NOTIFY rebuilt FINAL)
     Q_PROPERTY(bool showServiceButtons READ showServiceButtons NOTIFY serviceButtonsChanged FINAL)
+    // The order on screen is marked as not current (OrderStaleMark): its figures dim to
+    // orderFiguresOpacity and the notice line shows, in the panel's style. Unmarked, the
+    // opacity is 1 and the order looks exactly as before.
+    Q_PROPERTY(bool orderStale READ orderStale NOTIFY orderStaleChanged FINAL)
+    Q_PROPERTY(double orderFiguresOpacity READ orderFiguresOpacity NOTIFY orderStaleChanged FINAL)
+    Q_PROPERTY(QString orderStaleNotice READ orderStaleNotice NOTIFY rebuilt FINAL)
+    Q_PROPERTY(QFont orderStaleFont READ orderStaleFont NOTIFY rebuilt FINAL)
+    Q_PROPERTY(QColor orderStaleTextColor READ orderStaleTextColor NOTIFY rebuilt FINAL)
+    Q_PROPERTY(QColor orderStaleBackground READ orderStaleBackground NOTIFY rebuilt FINAL)
+    // Layout of the notice in design units (scaled by the view).
+    Q_PROPERTY(double orderStaleRadius READ orderStaleRadius CONSTANT FINAL)
+    Q_PROPERTY(double orderStalePaddingH READ orderStalePaddingH CONSTANT FINAL)
+    Q_PROPERTY(double orderStalePaddingV READ orderStalePaddingV CONSTANT FINAL)
+    Q_PROPERTY(double orderStaleBottom READ orderStaleBottom CONSTANT FINAL)
 
 public:
     static constexpr int kServiceButtonsMs = 5000;
+    // The figures of an order marked as not current: still legible, plainly not live.
+    static constexpr double kStaleFiguresOpacity = 0.4;
 
     // What the home screen shows for a context.
     struct View
@@ -90,6 +107,16 @@ public:
     bool wide() const { return m_wide; }
     double leftRatio() const { return leftRatioFor(m_wide); }
     bool showServiceButtons() const { return m_showServiceButtons; }
+    bool orderStale() const { return m_orderStale; }
+    double orderFiguresOpacity() const { return m_orderStale ? kStaleFiguresOpacity : 1.0; }
+    QString orderStaleNotice() const;
+    QFont orderStaleFont() const;
+    QColor orderStaleTextColor() const;
+    QColor orderStaleBackground() const;
+    double orderStaleRadius() const { return 12; }
+    double orderStalePaddingH() const { return 24; }
+    double orderStalePaddingV() const { return 12; }
+    double orderStaleBottom() const { return 24; }
     const View &view() const { return m_view; }
     bool isServiceButtonsTimerActive() const { return m_serviceButtonsTimer.isActive(); }
     int serviceButtonsRemainingMs() const { return m_serviceButtonsTimer.remainingTime(); }
@@ -112,6 +139,7 @@ public:
 signals:
     void rebuilt();
     void serviceButtonsChanged();
+    void orderStaleChanged();
     // The connection dialog was asked for (the dialogs' openConnectDialog opens it).
     void connectDialogRequested(bool isCancelable);
 
@@ -119,6 +147,8 @@ private:
     // Whether the sequence speaks to this screen (another one may have started it since).
     bool isSequenceOfThisScreen() const;
     void connectSequence();
+    // The pairing is gone: no order stays on screen, and the connection dialog asks for a code.
+    void onPairingLost();
     void readView();
 
     Dialogs m_dialogs;
@@ -131,5 +161,8 @@ private:
     QMetaObject::Connection m_firstFrame;
     bool m_started = false;
     std::shared_ptr<EventBusSubscriber> m_contextSubscription;
+    std::shared_ptr<EventBusSubscriber> m_pairingSubscription;
+    QMetaObject::Connection m_staleConnection;
+    bool m_orderStale = false;
     int m_scaleListener = 0;
 };

@@ -99,6 +99,7 @@ Item {
 
                 WidgetOrder {
                     id: order
+                    opacity: homeModel.orderFiguresOpacity
                     width: parent.width - leftPanel.width
                     height: parent.height
                     showServiceButtons: homeModel.showServiceButtons
@@ -119,6 +120,36 @@ Item {
                 active: homeModel.showPayment
                 sourceComponent: DialogPayment {
                     revision: homeModel.revision
+                    figuresOpacity: homeModel.orderFiguresOpacity
+                }
+            }
+
+            // The order is not current (the link is down): a short line, never an alert. It
+            // stands at the foot of the left panel, so it hides none of the order's figures.
+            Rectangle {
+                objectName: "orderStaleNotice"
+                visible: homeModel.orderStale
+                z: 6
+                x: Math.round((leftPanel.width - width) / 2)
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: homeModel.orderStaleBottom * screen.sh
+                readonly property real padH: homeModel.orderStalePaddingH * screen.sw
+                width: Math.min(leftPanel.width * 0.9, staleText.implicitWidth + 2 * padH)
+                height: staleText.height + 2 * homeModel.orderStalePaddingV * screen.sh
+                radius: homeModel.orderStaleRadius * screen.sh
+                color: homeModel.orderStaleBackground
+
+                Text {
+                    id: staleText
+                    objectName: "orderStaleNoticeText"
+                    anchors.centerIn: parent
+                    width: parent.width - 2 * parent.padH
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: homeModel.orderStaleNotice
+                    font: homeModel.orderStaleFont
+                    color: homeModel.orderStaleTextColor
+                    textFormat: Text.PlainText
                 }
             }
 

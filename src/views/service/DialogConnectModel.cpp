@@ -132,13 +132,14 @@ void DialogConnectModel::finish()
 
 void DialogConnectModel::submit()
 {
+    // A blank typed or pasted around the code is no part of it.
+    const QString code = m_code.trimmed();
     // One code at a time: a second Enter while checking does nothing.
-    if (m_code.isEmpty() || m_busy)
+    if (code.isEmpty() || m_busy)
         return;
     m_busy = true;
     emit busyChanged();
     emit focusReleased();
-    const QString code = m_code;
     if (m_steps.hasToken && m_steps.hasToken()) {
         requestPayload(code);
         return;

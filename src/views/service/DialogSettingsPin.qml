@@ -47,7 +47,7 @@ FocusScope {
         onTriggered: codeInput.forceActiveFocus()
     }
 
-    // The hidden field: digits only through the mask, no selection by the pointer.
+    // The hidden field: the PIN's characters only through the mask, no selection by the pointer.
     TextInput {
         id: codeInput
         objectName: "code_input"
@@ -58,7 +58,8 @@ FocusScope {
         focus: true
         activeFocusOnTab: true
         selectByMouse: false
-        inputMethodHints: Qt.ImhDigitsOnly | Qt.ImhNoPredictiveText
+        inputMethodHints: (model.digitsOnly ? Qt.ImhDigitsOnly : Qt.ImhNone)
+                          | Qt.ImhNoPredictiveText
         onTextEdited: {
             const shown = model.edit(text, cursorPosition)
             if (text !== shown.text)

@@ -12,9 +12,15 @@
 #include <QGuiApplication>
 
 namespace {
-MaskTextInputFormatter::Filter pinDigitFilter()
+bool isAllDigits(const QString &pin)
 {
-    return { { QLatin1Char('#'), QRegularExpression(QStringLiteral("\\d")) } };
+    return std::all_of(pin.cbegin(), pin.cend(), [](QChar c) { return c.isDigit(); });
+}
+
+MaskTextInputFormatter::Filter pinFilterFor(bool digits)
+{
+    return { { QLatin1Char('#'),
+               QRegularExpression(digits ? QStringLiteral("\\d") : QStringLiteral("\\S")) } };
 }
 
 PinAttemptThrottle &pinThrottle()
@@ -31,7 +37,9 @@ WidgetKitStyle *pinKitStyle()
 
 DialogSettingsPinModel::DialogSettingsPinModel(QObject *parent)
     : QObject(parent)
-    , m_formatter(kMask, pinDigitFilter())
+    , m_mask(maskFor(ServiceDialogs::settingsPin()))
+    , m_digitsOnly(isAllDigits(ServiceDialogs::settingsPin()))
+    , m_formatter(m_mask, pinFilterFor(m_digitsOnly))
     , m_value(MaskTextValue::withCursor(QString(), 0))
 {
     m_lastState = QGuiApplication::applicationState();
@@ -44,6 +52,13 @@ DialogSettingsPinModel::DialogSettingsPinModel(QObject *parent)
 }
 
 DialogSettingsPinModel::~DialogSettingsPinModel() { }
+
+QString DialogSettingsPinModel::maskFor(const QString &pin)
+{
+    if (pin.isEmpty())
+        return kMask;
+    return QString(std::min(int(pin.size()), kMaxCells), QLatin1Char('#'));
+}
 
 QString DialogSettingsPinModel::title() const
 {

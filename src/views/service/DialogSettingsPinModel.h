@@ -9,10 +9,13 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <algorithm>
 #include <memory>
 
-// The settings PIN dialog: a hidden field that takes up to four digits through the mask
-// "####", four digit cells with underlines, the error label and the button. The right PIN
+// The settings PIN dialog: a hidden field that takes as many digits as the PIN in force has
+// (four: "####" for the usual PIN) through the mask, one cell with an underline per digit,
+// the error label and the button. A PIN that is not all digits takes any non-blank
+// character, so no PIN the terminal sends can lock staff out. The right PIN
 // closes it with "true". Wrong PINs are counted by PinAttemptThrottle: while it refuses
 // tries, the error label shows the wait.
 class DialogSettingsPinModel : public QObject
@@ -31,6 +34,8 @@ class DialogSettingsPinModel : public QObject
     Q_PROPERTY(QColor errorColor READ errorColor NOTIFY textsChanged FINAL)
     // Layout in design units (scaled by the view).
     Q_PROPERTY(int cellCount READ cellCount CONSTANT FINAL)
+    // Whether the PIN in force is all digits (the keyboard hint).
+    Q_PROPERTY(bool digitsOnly READ digitsOnly CONSTANT FINAL)
     Q_PROPERTY(double cellWidth READ cellWidth CONSTANT FINAL)
     Q_PROPERTY(double cellGap READ cellGap CONSTANT FINAL)
     Q_PROPERTY(double columnWidth READ columnWidth CONSTANT FINAL)
@@ -42,6 +47,11 @@ class DialogSettingsPinModel : public QObject
 
 public:
     static inline const QString kMask = QStringLiteral("####");
+    // Beyond this the cells would not fit the dialog; longer PINs are very unlikely.
+    static constexpr int kMaxCells = 12;
+
+    // The mask for the PIN in force: one "#" per character (four without a PIN).
+    static QString maskFor(const QString &pin);
 
     explicit DialogSettingsPinModel(QObject *parent = nullptr);
     ~DialogSettingsPinModel() override;
@@ -54,12 +64,13 @@ public:
     bool locked() const;
     QColor digitColor() const;
     QColor errorColor() const;
-    int cellCount() const { return 4; }
+    int cellCount() const { return int(m_mask.size()); }
+    bool digitsOnly() const { return m_digitsOnly; }
     double cellWidth() const { return 30; }
     double cellGap() const { return 10; }
-    double columnWidth() const { return 150; }
+    double columnWidth() const { return cellCount() * cellWidth() + (cellCount() - 1) * cellGap(); }
     double margin() const { return 30; }
-    double minWidth() const { return 350; }
+    double minWidth() const { return std::max(350.0, columnWidth() + 2 * margin()); }
     double buttonHeight() const { return 60; }
     double inputTop() const { return 120; }
     int titleMaxLines() const { return 8; }
@@ -92,6 +103,9 @@ signals:
 private:
     void setError(const QString &text);
 
+    // Taken when the dialog opens: the PIN in force then.
+    QString m_mask;
+    bool m_digitsOnly = true;
     MaskTextInputFormatter m_formatter;
     MaskTextValue m_value;
     QString m_error;

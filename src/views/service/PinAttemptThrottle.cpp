@@ -16,7 +16,7 @@ qint64 PinAttemptThrottle::lockSecondsFor(int failures)
 
 qint64 PinAttemptThrottle::secondsLeft() const
 {
-    const qint64 left = m_lockedUntilMicros - UtilsClock::nowMicros();
+    const qint64 left = m_lockedUntilMicros - UtilsClock::steadyMicros();
     if (left <= 0)
         return 0;
     return (left + 999'999) / 1'000'000;
@@ -27,7 +27,7 @@ qint64 PinAttemptThrottle::registerFailure()
     ++m_failures;
     const qint64 lock = lockSecondsFor(m_failures);
     if (lock > 0)
-        m_lockedUntilMicros = UtilsClock::nowMicros() + lock * 1'000'000;
+        m_lockedUntilMicros = UtilsClock::steadyMicros() + lock * 1'000'000;
     return lock;
 }
 

@@ -4,7 +4,8 @@
 
 // Slows down guessing the settings PIN: after kFreeFailures wrong PINs in a row every try is
 // refused for 30 s, doubling with each further wrong PIN up to 15 minutes. A right PIN
-// ends the streak. Time comes from UtilsClock, so tests drive it. One per process (in the
+// ends the streak. Time comes from UtilsClock's steady clock (a wall-clock jump neither
+// lifts nor stretches a lock), so tests drive it. One per process (in the
 // registry), so closing and reopening the dialog does not reset it.
 class PinAttemptThrottle
 {
@@ -27,5 +28,5 @@ public:
 
 private:
     int m_failures = 0;
-    qint64 m_lockedUntilMicros = 0;
+    qint64 m_lockedUntilMicros = 0; // steady clock
 };

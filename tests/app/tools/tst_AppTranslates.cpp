@@ -110,6 +110,7 @@ private slots:
             QStringLiteral("Спасибо за заказ!"));
         row(T::dialogPaymentSuccessMessageClientName, "dialogPaymentSuccessMessageClientName",
             QStringLiteral("%s, вам начислено"));
+        row(T::orderStaleNotice, "orderStaleNotice", QStringLiteral("Обновляем данные заказа…"));
     }
     void defaults()
     {
@@ -136,7 +137,7 @@ private slots:
                      catalogue.key(i));
         }
         QCOMPARE(values.first(), AppTranslates::errorUnknown);
-        QCOMPARE(values.last(), AppTranslates::dialogPaymentSuccessMessageClientName);
+        QCOMPARE(values.last(), AppTranslates::orderStaleNotice);
         for (AppTranslates::Value v : values)
             QVERIFY2(!AppTranslates::defaultText(v).isEmpty(), qPrintable(AppTranslates::key(v)));
         QVERIFY(!AppTranslates::fromKey(QStringLiteral("noSuchKey")));

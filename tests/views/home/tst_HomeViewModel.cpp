@@ -1,12 +1,16 @@
 #include "EventAppContextChanged.h"
 #include "EventDesignUpdate.h"
+#include "EventPairingLost.h"
 #include "HomeTestEnv.h"
 #include "HomeViewModel.h"
+#include "OrderLook.h"
+#include "OrderStaleMark.h"
 #include "Promotion.h"
 #include "ServiceConnectionSequence.h"
 #include "ServicePlumeDesign.h"
 #include "TestMain.h"
 #include "ToolsEventBus.h"
+#include "UtilsClock.h"
 
 #include <QSignalSpy>
 #include <stdexcept>
@@ -97,7 +101,11 @@ private slots:
         HomeTestEnv::setUp();
         m_script = Script();
     }
-    void cleanup() { HomeTestEnv::tearDown(); }
+    void cleanup()
+    {
+        HomeTestEnv::tearDown();
+        UtilsClock::setSteadySource({});
+    }
 
     void chooseView_data()
     {
@@ -229,8 +237,8 @@ private slots:
         const int listeners = di<ServiceDisplayScale>().listenerCount();
         {
             HomeViewModel vm;
-            // The context only: the design comes through its rebuild signal.
-            QCOMPARE(di<ToolsEventBus>().subscriberCount(), before + 1);
+            // The context and the pairing: the design comes through its rebuild signal.
+            QCOMPARE(di<ToolsEventBus>().subscriberCount(), before + 2);
             QCOMPARE(di<ServiceDisplayScale>().listenerCount(), listeners + 1);
         }
         QCOMPARE(di<ToolsEventBus>().subscriberCount(), before);
@@ -277,6 +285,68 @@ private slots:
         QCOMPARE(asked.count(), 1);
         QCOMPARE(asked.at(0).at(0).toBool(), false);
         QVERIFY(m_script.calls.isEmpty()); // no network call at all
+    }
+
+    // Unpaired (the token endpoint refused the credentials): the last order leaves the screen
+    // and the connection dialog asks for a code; a failing run's retry and alert end.
+    void pairingLostOpensTheConnectionDialog()
+    {
+        m_script.fails << QStringLiteral("connect");
+        useScript();
+        HomeViewModel vm;
+        vm.checkConfig();
+        QTRY_COMPARE(m_script.alerts.size(), 1);
+        QVERIFY(di<ServiceConnectionSequence>().isRetryPending());
+        di<ServiceAppContext>().setContext(orderContext(1));
+        QVERIFY(di<ServiceAppContext>().context());
+
+        m_script.payload = false;
+        di<ToolsEventBus>().post(EventPairingLost {});
+        QCOMPARE(m_script.connectDialogs, 1);
+        QVERIFY(!di<ServiceAppContext>().context());
+        QVERIFY(!di<ServiceConnectionSequence>().isRetryPending());
+        QVERIFY(!di<ServiceConnectionSequence>().isRetryAlertShown());
+        QCOMPARE(m_script.alertsClosed, 1);
+        QVERIFY(logMessages().join(u'\n').contains(
+            QStringLiteral("Экран отвязан: открываем окно подключения")));
+    }
+
+    // The stale mark: what is on screen goes to the mark; the mark comes back as the
+    // properties QML binds (dimmed figures, the notice in the panel's style), and goes whole.
+    void staleMarkFollowsTheScreenAndTheLink()
+    {
+        auto steady = std::make_shared<qint64>(1'000'000'000);
+        UtilsClock::setSteadySource([steady] { return *steady; });
+        Registry::instance().registerLazySingleton<OrderStaleMark>(
+            [] { return std::make_unique<OrderStaleMark>(); });
+        OrderStaleMark &mark = di<OrderStaleMark>();
+        mark.linkUp();
+        HomeViewModel vm;
+        QVERIFY(!mark.isOrderShown()); // no context: nothing on screen to mark
+        di<ServiceAppContext>().setContext(orderContext(1));
+        QVERIFY(mark.isOrderShown());
+        QSignalSpy changed(&vm, &HomeViewModel::orderStaleChanged);
+        QCOMPARE(vm.orderFiguresOpacity(), 1.0);
+
+        mark.linkDown();
+        *steady += 30'000'000;
+        mark.setStaleAfter(OrderStaleMark::kDefaultStaleAfter); // as the timer wakes it
+        QVERIFY(vm.orderStale());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(vm.orderFiguresOpacity(), HomeViewModel::kStaleFiguresOpacity);
+        QCOMPARE(vm.orderStaleNotice(), QStringLiteral("Обновляем данные заказа…"));
+        QVERIFY(vm.orderStaleFont().pixelSize() > 0 || vm.orderStaleFont().pointSizeF() > 0);
+        QVERIFY(OrderLook::contrast(vm.orderStaleTextColor(), vm.orderStaleBackground())
+                >= OrderLook::kMinContrast);
+
+        // Back, and the resync's context applied: exactly as before.
+        mark.linkUp();
+        QVERIFY(vm.orderStale());
+        di<ServiceAppContext>().setContext(orderContext(1));
+        QVERIFY(!vm.orderStale());
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(vm.orderFiguresOpacity(), 1.0);
+        UtilsClock::setSteadySource({});
     }
 
     // The sequence speaks to the screen that started it last, not to every screen.

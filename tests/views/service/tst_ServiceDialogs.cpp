@@ -264,6 +264,7 @@ private slots:
         m_payloads.reset();
         m_server.reset();
         UtilsClock::setSource({});
+        UtilsClock::setSteadySource({});
         DialogConnectModel::setStepsOverride({});
         HomeViewModel::setDialogsOverride({});
         AppTranslates::setUpperCaseSource({});
@@ -409,6 +410,31 @@ private slots:
                  QStringLiteral("Терминал №Касса 1\u2028в ресторане Ромашка"));
     }
 
+    // A blank typed or pasted around the code is not part of it: the service is asked for the
+    // code itself and the restaurant is confirmed, not "wrong code".
+    void connectionCodeIsTrimmed_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("leading blank") << QStringLiteral(" ") + kCode;
+        QTest::newRow("trailing blanks") << kCode + QStringLiteral("  ");
+        QTest::newRow("both") << QStringLiteral(" ") + kCode + QStringLiteral(" ");
+    }
+    void connectionCodeIsTrimmed()
+    {
+        QFETCH(QString, typed);
+        loadRoot();
+        WAIT_TOP(ServiceDialogs::kRouteConnect);
+        type(typed);
+        key(Qt::Key_Return);
+        WAIT_TOP(DialogNavigator::kAlertName);
+        QVERIFY(inTop(QStringLiteral("alertMessage"))
+                    ->property("text")
+                    .toString()
+                    .contains(QStringLiteral("Ромашка")));
+        QCOMPARE(m_payloads->payloadRequests(), 1);
+        QVERIFY(m_server->requests().last().path.endsWith(QStringLiteral("/payload/") + kCode));
+    }
+
     void failedConnectKeepsTheDialogAndThePayload()
     {
         m_connectFails = true;
@@ -500,6 +526,13 @@ private slots:
         QTest::newRow("PIN set, paired") << kPin << true << ServiceDialogs::kRouteStatus;
         QTest::newRow("empty PIN skips the PIN dialog")
             << QString() << false << ServiceDialogs::kRouteConnect;
+        // The field takes as many characters as the PIN in force has.
+        QTest::newRow("six-digit PIN")
+            << QStringLiteral("853210") << false << ServiceDialogs::kRouteConnect;
+        QTest::newRow("two-digit PIN")
+            << QStringLiteral("42") << true << ServiceDialogs::kRouteStatus;
+        QTest::newRow("PIN with letters")
+            << QStringLiteral("ab12c") << true << ServiceDialogs::kRouteStatus;
     }
     void serviceMenuAsksForThePinFirst()
     {
@@ -717,6 +750,46 @@ private slots:
                  AppTranslates::defaultText(AppTranslates::settingsPinErrorCode));
     }
 
+    void pinFieldFollowsThePinInForce_data()
+    {
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<int>("cells");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        // Each PIN other than kPin has a length of its own: the settings file is rewritten
+        // within one second, and a file of the same size and time may be read from cache.
+        QTest::newRow("four digits") << "4321" << 4 << "432187"
+                                     << "4321";
+        QTest::newRow("six digits") << "853210" << 6 << "85321099"
+                                    << "853210";
+        QTest::newRow("two digits") << "42" << 2 << "421"
+                                    << "42";
+        QTest::newRow("digits only for a digit PIN") << "4321" << 4 << "4a3b"
+                                                     << "43";
+        QTest::newRow("letters for a PIN that has them") << "ab12c" << 5 << "ab12c"
+                                                         << "ab12c";
+        QTest::newRow("bounded") << QString(40, QLatin1Char('7'))
+                                 << DialogSettingsPinModel::kMaxCells
+                                 << QString(40, QLatin1Char('7'))
+                                 << QString(DialogSettingsPinModel::kMaxCells, QLatin1Char('7'));
+    }
+    void pinFieldFollowsThePinInForce()
+    {
+        QFETCH(QString, pin);
+        QFETCH(int, cells);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        useSettings(pin);
+        DialogSettingsPinModel model;
+        QCOMPARE(model.cellCount(), cells);
+        QCOMPARE(model.cells().size(), cells);
+        QCOMPARE(model.columnWidth(), cells * 30.0 + (cells - 1) * 10.0);
+        QVERIFY(model.minWidth() >= model.columnWidth() + 2 * model.margin());
+        QCOMPARE(model.edit(typed, int(typed.size())).value(QStringLiteral("text")).toString(),
+                 kept);
+        QCOMPARE(model.submit(), kept == pin);
+    }
+
     void lockGrowsByDoublingUpToFifteenMinutes_data()
     {
         QTest::addColumn<int>("failures");
@@ -741,6 +814,32 @@ private slots:
         QCOMPARE(last, seconds);
         QCOMPARE(throttle.secondsLeft(), seconds);
         m_now += seconds * 1'000'000;
+        QVERIFY(!throttle.isLocked());
+    }
+
+    // The lock runs on the steady clock: setting the wall clock forth or back neither lifts
+    // nor stretches it.
+    void pinLockIgnoresWallClockJumps_data()
+    {
+        QTest::addColumn<qint64>("jumpMicros");
+        QTest::newRow("+2 h") << qint64(2) * 3600 * 1'000'000;
+        QTest::newRow("-2 h") << qint64(-2) * 3600 * 1'000'000;
+    }
+    void pinLockIgnoresWallClockJumps()
+    {
+        QFETCH(qint64, jumpMicros);
+        auto steadyNow = std::make_shared<qint64>(5'000'000'000);
+        qint64 &steady = *steadyNow;
+        UtilsClock::setSteadySource([steadyNow] { return *steadyNow; });
+        PinAttemptThrottle throttle;
+        for (int i = 0; i < PinAttemptThrottle::kFreeFailures; ++i)
+            throttle.registerFailure();
+        QCOMPARE(throttle.secondsLeft(), qint64(30));
+        m_now += jumpMicros;
+        QCOMPARE(throttle.secondsLeft(), qint64(30));
+        steady += 29'000'000;
+        QCOMPARE(throttle.secondsLeft(), qint64(1));
+        steady += 1'000'000;
         QVERIFY(!throttle.isLocked());
     }
 

@@ -65,7 +65,7 @@ std::deque<AmqpDeliveryQueue::Entry> AmqpDeliveryQueue::takeAllSkippingSupersede
         if (it == latest.end()) {
             latest.insert(older.key->group, &older);
         } else if ((*it)->key->supersedes(*older.key)) {
-            (*it)->message.supersededBefore += older.message.supersededBefore + 1;
+            (*it)->message.absorbSuperseded(older.message, false);
             skipped[i] = true;
             ++skips;
         } else {
@@ -128,7 +128,7 @@ bool AmqpDeliveryQueue::dropOneSuperseded(Entry &incoming)
             newer = &incoming;
         if (!newer)
             continue;
-        newer->message.supersededBefore += m_entries[size_t(older)].message.supersededBefore + 1;
+        newer->message.absorbSuperseded(m_entries[size_t(older)].message, true);
         m_entries.erase(m_entries.begin() + older);
         ++m_superseded;
         return true;

@@ -3,10 +3,13 @@
 #include "ApiUnknownError.h"
 #include "AppSettings.h"
 #include "AuthRestClient.h"
+#include "EventPairingLost.h"
 #include "Log.h"
 #include "Request.h"
 #include "SecretStore.h"
+#include "ServiceConnectionHealth.h"
 #include "ServicePayloads.h"
+#include "ToolsEventBus.h"
 #include "ToolsStorage.h"
 
 void ServiceAuth::init(std::function<void()> done)
@@ -96,7 +99,8 @@ RestFuture<AuthData> ServiceAuth::getNewToken(bool withProgress)
         for (const RestPromise<AuthData> &waiter : settle())
             waiter.complete(data);
     });
-    request->onFinishWithError.append([settle](const ResponseDetails<AuthData> &details) {
+    request->onFinishWithError.append([this, alive,
+                                       settle](const ResponseDetails<AuthData> &details) {
         std::exception_ptr error;
         if (details.errorApi)
             error = std::make_exception_ptr(*details.errorApi);
@@ -107,6 +111,8 @@ RestFuture<AuthData> ServiceAuth::getNewToken(bool withProgress)
         else
             error
                 = std::make_exception_ptr(ApiUnknownError(QStringLiteral("Failed auth.getToken")));
+        if (alive.lock() && !isCredentialsRefused(error))
+            noteUnavailable(RequestFailure::fromException(error).text());
         for (const RestPromise<AuthData> &waiter : settle())
             waiter.fail(error);
     });
@@ -145,6 +151,15 @@ void ServiceAuth::setAuthData(std::optional<AuthData> data)
         di<SecretStore>().remove(kKeyStorageAuthData, report);
 }
 
+void ServiceAuth::noteUnavailable(const QString &reason)
+{
+    ++m_unavailableCount;
+    logE(QStringLiteral("Сервис авторизации недоступен, токен и данные подключения сохранены"),
+         reason);
+    if (Registry::instance().isRegistered<ServiceConnectionHealth>())
+        di<ServiceConnectionHealth>().markAuthUnavailable();
+}
+
 void ServiceAuth::clear()
 {
     setAuthData(std::nullopt);
@@ -154,6 +169,9 @@ void ServiceAuth::clearApp()
 {
     clear();
     di<ServicePayloads>().clear();
+    logE(QStringLiteral("Токен и данные подключения удалены: экран отвязан от терминала"));
+    if (Registry::instance().isRegistered<ToolsEventBus>())
+        di<ToolsEventBus>().post(EventPairingLost());
 }
 
 std::optional<QString> ServiceAuth::accessToken() const

@@ -41,14 +41,19 @@ public:
     bool hasAuthData() const override { return m_authData.has_value(); }
     std::optional<QString> accessToken() const override;
     bool isContainsToken() const override;
+    // Token requests that failed without a refusal of the credentials (5xx, time-out, no
+    // answer), since creation; each is logged and counted in the health summary too.
+    int unavailableCount() const { return m_unavailableCount; }
 
 private:
     // True when the text decodes; else the token is dropped and that is logged.
     bool applyStoredText(const QString &text);
+    void noteUnavailable(const QString &reason);
 
     std::optional<AuthData> m_authData;
     // Tells a stored token read late from one set meanwhile.
     quint64 m_generation = 0;
+    int m_unavailableCount = 0;
     // The callers of the token request under way (null: none is).
     std::shared_ptr<std::vector<RestPromise<AuthData>>> m_refreshWaiters;
     std::shared_ptr<char> m_alive = std::make_shared<char>();

@@ -50,14 +50,14 @@ bool ServiceAppContext::addFailedImageUrl(const QString &url)
     if (m_failedImageUrls.contains(url))
         return false;
     m_failedImageUrls.append(url);
-    m_failedAtMicros.insert(url, UtilsClock::nowMicros());
+    m_failedAtMicros.insert(url, UtilsClock::steadyMicros());
     prune();
     return true;
 }
 
 void ServiceAppContext::prune() const
 {
-    const qint64 now = UtilsClock::nowMicros();
+    const qint64 now = UtilsClock::steadyMicros();
     // An address put in the list directly counts as failed now.
     for (const QString &url : std::as_const(m_failedImageUrls)) {
         if (!m_failedAtMicros.contains(url))

@@ -53,5 +53,6 @@ private:
 
     std::shared_ptr<const AppContext> m_context;
     mutable QStringList m_failedImageUrls;
+    // When each failed, on the steady clock: forgetting is an interval.
     mutable QHash<QString, qint64> m_failedAtMicros;
 };

@@ -2,6 +2,8 @@
 
 #include "Log.h"
 #include "LogText.h"
+#include "OrderStaleMark.h"
+#include "Registry.h"
 #include "UtilsClock.h"
 #include "UtilsTimer.h"
 
@@ -126,6 +128,7 @@ void ServiceConnectionHealth::markRabbitDisconnected()
     m_rabbitConnectedNow = false;
     ++m_rabbitDisconnections;
     m_lastRabbitDisconnected = now();
+    tellStaleMark(false);
 }
 
 void ServiceConnectionHealth::markRabbitError(const QString &error)
@@ -133,6 +136,24 @@ void ServiceConnectionHealth::markRabbitError(const QString &error)
     ++m_rabbitErrors;
     m_lastRabbitError = now();
     logE(QStringLiteral("Мониторинг подключения: ошибка Rabbit [") + error + QLatin1Char(']'));
+    tellStaleMark(false);
+}
+
+void ServiceConnectionHealth::markRabbitConsumerReady()
+{
+    tellStaleMark(true);
+}
+
+void ServiceConnectionHealth::tellStaleMark(bool linkUp)
+{
+    // The link's events reach the stale-order mark through here, where they are counted.
+    if (!Registry::instance().isRegistered<OrderStaleMark>())
+        return;
+    OrderStaleMark &mark = di<OrderStaleMark>();
+    if (linkUp)
+        mark.linkUp();
+    else
+        mark.linkDown();
 }
 
 void ServiceConnectionHealth::markRabbitMessageReceived()
@@ -241,6 +262,32 @@ QString ServiceConnectionHealth::windowSummary() const
     return line;
 }
 
+void ServiceConnectionHealth::markAuthUnavailable()
+{
+    ++m_authUnavailable;
+}
+
+void ServiceConnectionHealth::markOrderStaleShown()
+{
+    ++m_orderStaleMarks;
+    m_orderStaleNow = true;
+}
+
+void ServiceConnectionHealth::markOrderStaleCleared()
+{
+    m_orderStaleNow = false;
+}
+
+QString ServiceConnectionHealth::resilienceSummary() const
+{
+    if (m_authUnavailable == 0 && m_orderStaleMarks == 0 && !m_orderStaleNow)
+        return {};
+    return QStringLiteral("Сводка устойчивости авторизацияНедоступна[")
+        + QString::number(m_authUnavailable) + QStringLiteral("] отметкиУстаревшегоЗаказа[")
+        + QString::number(m_orderStaleMarks) + QStringLiteral("] заказУстарелСейчас[")
+        + LogText::boolText(m_orderStaleNow) + QLatin1Char(']');
+}
+
 void ServiceConnectionHealth::logWindowSummary()
 {
     const IsoDateTime at = now();
@@ -248,6 +295,9 @@ void ServiceConnectionHealth::logWindowSummary()
     const QString latency = latencySummary();
     if (!latency.isEmpty())
         logI(latency);
+    const QString resilience = resilienceSummary();
+    if (!resilience.isEmpty())
+        logI(resilience);
     resetWindow(at);
 }
 
@@ -262,6 +312,8 @@ void ServiceConnectionHealth::resetWindow(const IsoDateTime &at)
     m_rabbitDecodeErrors = 0;
     m_subscribeSuccesses = 0;
     m_subscribeErrors = 0;
+    m_authUnavailable = 0;
+    m_orderStaleMarks = 0;
     m_ignoredByReason.clear();
     m_subscribeSuccessBySource.clear();
     m_subscribeErrorsBySource.clear();

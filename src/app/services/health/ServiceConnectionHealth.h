@@ -48,6 +48,8 @@ public:
     void markRabbitConnected();
     void markRabbitDisconnected();
     void markRabbitError(const QString &error);
+    // A consumer is set up: messages flow again (the link counts as up only from here).
+    void markRabbitConsumerReady();
     void markRabbitMessageReceived();
     void markContextUpdated(const std::optional<IsoDateTime> &createdAt);
     void markRabbitDecodeError(const QString &error);
@@ -60,6 +62,12 @@ public:
     // A frame reached the screen: every context applied before it is shown.
     void markFrameSwapped();
 
+    // A token request failed without a refusal of the credentials (the pairing was kept).
+    void markAuthUnavailable();
+    // The order on screen was marked as not current (the link down too long), and unmarked.
+    void markOrderStaleShown();
+    void markOrderStaleCleared();
+
     // Logs the window's line and starts a new window.
     void logWindowSummary();
     // The line logWindowSummary would write now.
@@ -67,6 +75,9 @@ public:
     // The broker-to-screen latency line logWindowSummary writes after the summary; empty when
     // no context reached the screen in the window (then no line is written).
     QString latencySummary() const;
+    // The line of what the screen rode out in the window (auth service unavailable, stale-order
+    // marks), written after the summary; empty when nothing of it happened (then no line).
+    QString resilienceSummary() const;
 
     // The program keeps the 30 minutes; tests shorten it. Takes effect at the next init().
     void setSummaryInterval(std::chrono::milliseconds interval) { m_summaryInterval = interval; }
@@ -84,6 +95,9 @@ public:
     int rabbitDecodeErrors() const { return m_rabbitDecodeErrors; }
     int subscribeSuccesses() const { return m_subscribeSuccesses; }
     int subscribeErrors() const { return m_subscribeErrors; }
+    int authUnavailable() const { return m_authUnavailable; }
+    int orderStaleMarks() const { return m_orderStaleMarks; }
+    bool orderStaleNow() const { return m_orderStaleNow; }
     const CountMap &ignoredByReason() const { return m_ignoredByReason; }
     const CountMap &subscribeSuccessBySource() const { return m_subscribeSuccessBySource; }
     const CountMap &subscribeErrorsBySource() const { return m_subscribeErrorsBySource; }
@@ -97,6 +111,7 @@ public:
 
 private:
     static IsoDateTime now();
+    void tellStaleMark(bool linkUp);
     void resetWindow(const IsoDateTime &now);
 
     std::chrono::milliseconds m_summaryInterval = kSummaryInterval;
@@ -119,6 +134,9 @@ private:
     int m_rabbitDecodeErrors = 0;
     int m_subscribeSuccesses = 0;
     int m_subscribeErrors = 0;
+    int m_authUnavailable = 0;
+    int m_orderStaleMarks = 0;
+    bool m_orderStaleNow = false;
     CountMap m_ignoredByReason;
     CountMap m_subscribeSuccessBySource;
     CountMap m_subscribeErrorsBySource;

@@ -80,6 +80,15 @@ void ServiceConnectionSequence::start(QObject *screen)
     run();
 }
 
+void ServiceConnectionSequence::restartAfterPairingLost(QObject *screen)
+{
+    m_retryTimer.stop();
+    m_retryNextMs = m_retryFirstMs;
+    if (std::exchange(m_retryAlertShown, false))
+        emit retryAlertCloseNeeded();
+    start(screen);
+}
+
 void ServiceConnectionSequence::retryFromAlert()
 {
     // The button closed the alert.

@@ -49,6 +49,9 @@ public:
     // screen is gone, a pending retry is dropped and a step still under way ends without a
     // retry or an alert (its failure is still logged and reported).
     void start(QObject *screen);
+    // The pairing was lost: a failure streak ends (its alert is asked to close) and the
+    // sequence starts over for this screen, which opens the connection dialog.
+    void restartAfterPairingLost(QObject *screen);
     // The retry alert's button (the alert closed with it): runs the sequence again at once.
     void retryFromAlert();
     // Drops a pending retry and forgets the screen; answers still under way change nothing.

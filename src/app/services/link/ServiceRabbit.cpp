@@ -380,6 +380,7 @@ void ServiceRabbit::onSetUpFinished(quint64 listenGeneration, bool resync)
     if (listenGeneration != m_listenGeneration)
         return;
     ++m_consumerSetups;
+    health().markRabbitConsumerReady();
     if (!resync)
         return;
     if (!m_session.subscribe)
@@ -468,14 +469,26 @@ void ServiceRabbit::onMessage(const AmqpMessage &message)
     if (message.supersededBefore > 0) {
         logI(QStringLiteral("Пропущены вытесненные контексты count[")
              + QString::number(message.supersededBefore) + QLatin1Char(']'));
-        for (int i = 0; i < message.supersededBefore; ++i) {
-            health().markRabbitMessageReceived();
-            ignore(kReasonSuperseded);
-        }
     }
     m_currentMessageReceivedSteadyNs = message.receivedSteadyNs;
+    const quint64 appliedBefore = m_appliedContexts;
     onMessage(message.body);
+    // Skipped only in favour of a context that is shown: when this one was refused, the
+    // newest superseded one that passes takes its place.
+    int tried = 0;
+    for (const QByteArray &older : message.supersededBodies) {
+        if (m_appliedContexts != appliedBefore)
+            break;
+        logI(QStringLiteral("Вытеснивший контекст не принят, проверяем предыдущий"));
+        ++tried;
+        onMessage(older);
+    }
     m_currentMessageReceivedSteadyNs = 0;
+    // Those read above count as received by onMessage(body) already.
+    for (int i = tried; i < message.supersededBefore; ++i) {
+        health().markRabbitMessageReceived();
+        ignore(kReasonSuperseded);
+    }
 }
 
 // ---- the filters, in the order onMessage applies them ----
@@ -637,6 +650,7 @@ void ServiceRabbit::onMessage(const QByteArray &body)
              + (context.order ? orNull(context.order->number) : QStringLiteral("null"))
              + QLatin1Char(']'));
         di<ServiceAppContext>().setContext(context);
+        ++m_appliedContexts;
         health().markContextUpdated(created);
         if (created)
             health().markContextApplied(created->microsSinceEpoch() - m_clockSkewMicros);

@@ -90,6 +90,8 @@ public:
     // "update_config" that passes the addressee goes to the session, a context that passes
     // them all replaces the current one.
     void onMessage(const QByteArray &body);
+    // A delivery from the hand-over; when the filters refuse it, the contexts it superseded
+    // there are tried, newest first, and the first that passes is shown.
     void onMessage(const AmqpMessage &message);
 
     // The filters, each saying why it refuses a message (the reason counted in health) and
@@ -156,6 +158,8 @@ private:
 
     ServiceRabbitSession m_session;
     bool m_isConnected = false;
+    // Contexts that passed every filter and went to the store, since creation.
+    quint64 m_appliedContexts = 0;
     std::optional<IsoDateTime> m_prevCreatedAt;
     qint64 m_clockSkewMicros = 0;
     qint64 m_skewCandidateMicros = 0;

@@ -353,6 +353,7 @@ RestFuture<std::optional<TaskResponse>> ServiceTerminals::sendSubscribe(const QS
                 return;
             }
             const Connection plugin = payload->payload.connection;
+            const quint64 session = m_sessionGeneration;
             auto started = std::make_shared<QElapsedTimer>();
             started->start();
             logI(QStringLiteral("sendSubscribe[") + source
@@ -372,9 +373,17 @@ RestFuture<std::optional<TaskResponse>> ServiceTerminals::sendSubscribe(const QS
                 true, isShowDefaultErrors);
 
             request->onResponse.append([this, alive, promise, source, restartTimerOnSuccess,
-                                        started](const TaskResponse &reply) {
+                                        started, session](const TaskResponse &reply) {
                 if (!alive.lock())
                     return;
+                if (session != m_sessionGeneration) {
+                    // The terminal was disconnected while this request was under way: its
+                    // context would put the detached order back on screen.
+                    logI(QStringLiteral("sendSubscribe[") + source
+                         + QStringLiteral("] ответ прежней сессии отброшен"));
+                    promise.complete(Result());
+                    return;
+                }
                 logI(QStringLiteral("sendSubscribe[") + source + QStringLiteral("] ответ status[")
                      + QString::number(reply.status) + QStringLiteral("] elapsedMs[")
                      + QString::number(started->elapsed()) + QLatin1Char(']'));
@@ -639,6 +648,7 @@ QString ServiceTerminals::getSettingsPin() const
 
 void ServiceTerminals::clear()
 {
+    ++m_sessionGeneration;
     setData(std::nullopt);
     m_subscriptionTimer.stop();
     m_subscriptionErrorSince.reset();

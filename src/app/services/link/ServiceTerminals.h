@@ -94,7 +94,8 @@ public:
     // local terminal id, the resync subscribe, the keep-alive and configuration updates.
     // Each callback does nothing once this service is gone.
     ServiceRabbitSession rabbitSession();
-    // Forgets the reply (also in storage), cancels the timer and ends a failure streak.
+    // Forgets the reply (also in storage), cancels the timer and ends a failure streak. Ends
+    // the session: a subscribe reply still under way is then dropped.
     void clear();
     // Cancels the timer and forgets the streak and the alert; the registry's disposal.
     void dispose();
@@ -146,6 +147,8 @@ private:
     bool m_initialised = false;
     // Bumped by setData: a stored reply read after a newer setData is stale.
     quint64 m_dataGeneration = 0;
+    // Bumped by clear (disconnect): replies of requests sent before belong to the old session.
+    quint64 m_sessionGeneration = 0;
     std::chrono::milliseconds m_checkInterval = kCheckInterval;
     std::chrono::milliseconds m_recoveryInterval = kRecoveryInterval;
     // Lets late answers (requests, storage) find out that this service is gone.

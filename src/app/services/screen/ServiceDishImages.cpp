@@ -123,7 +123,7 @@ void ServiceDishImages::getImageFile(const QString &imageUrl, FileResult result)
 void ServiceDishImages::fetchAndCacheImage(const QString &imageUrl, FileResult result)
 {
     ++m_queue;
-    Pending pending { imageUrl, std::move(result), UtilsClock::nowMicros() };
+    Pending pending { imageUrl, std::move(result), UtilsClock::steadyMicros() };
     QPointer<ServiceDishImages> self(this);
     // Answers never arrive inside the call, whether from the cache or the network.
     QTimer::singleShot(0, this, [self, pending = std::move(pending)]() mutable {
@@ -186,7 +186,7 @@ void ServiceDishImages::complete(const Pending &pending, const QByteArray &bytes
         return;
     }
     logI(QStringLiteral("Конец загрузки изображения. Время[%1] Кеш[%2] Очередь[%3] url[%4]")
-             .arg(durationText(UtilsClock::nowMicros() - pending.startMicros),
+             .arg(durationText(UtilsClock::steadyMicros() - pending.startMicros),
                   fromCache ? QStringLiteral("true") : QStringLiteral("false"))
              .arg(m_queue)
              .arg(pending.url));

@@ -20,6 +20,10 @@ public:
     // Marks a request whose request and response bodies carry credentials (the token
     // request): no log line and no error report ever contains them.
     static inline const QString kExtraSecretBodies = QStringLiteral("secretBodies");
+    // Set by the token refresh on a request whose 401 it passes on because the authentication
+    // service could not be heard (5xx, time-out, no answer): that 401 says nothing about the
+    // credentials, so they are kept.
+    static inline const QString kExtraAuthUnavailable = QStringLiteral("authUnavailable");
 
     QByteArray method = QByteArrayLiteral("GET");
     QUrl url;

@@ -3,6 +3,7 @@
 #include "AppSupport.h"
 #include "AuthRestClient.h"
 #include "BackendDI.h"
+#include "EventPairingLost.h"
 #include "FakeAuthService.h"
 #include "FakeHttpServer.h"
 #include "FakePayloadsService.h"
@@ -12,12 +13,14 @@
 #include "RestTestSupport.h"
 #include "SecretStore.h"
 #include "ServiceAuth.h"
+#include "ServiceConnectionHealth.h"
 #include "ServicePayloads.h"
 #include "SupportDI.h"
 #include "TerminalsRestClient.h"
 #include "TestErrorPresenter.h"
 #include "TestFixtures.h"
 #include "TestMain.h"
+#include "ToolsEventBus.h"
 #include "ToolsFlushbar.h"
 #include "ToolsProgressIndicator.h"
 #include "ToolsStorage.h"
@@ -318,6 +321,61 @@ private slots:
         QVERIFY(!di<ServicePayloads>().data());
         QCOMPARE(storedToken(), QString());
         QVERIFY(!di<ToolsStorage>().getStringNullable(ServicePayloads::kKeyPayload));
+    }
+
+    // Only a refusal of the credentials by the token endpoint unpairs the screen; an auth
+    // service that cannot be heard leaves token and payload, is logged and counted.
+    void tokenEndpointHiccupKeepsThePairing_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the connection drops without an answer
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("unpaired");
+        QTest::newRow("5xx") << 503 << QByteArray(R"({"detail":"down"})") << false;
+        QTest::newRow("bad gateway") << 502 << QByteArray("<html>502</html>") << false;
+        QTest::newRow("no answer") << 0 << QByteArray() << false;
+        QTest::newRow("unreadable reply") << 200 << QByteArray(R"({"x":1})") << false;
+        QTest::newRow("400 invalid_grant")
+            << 400 << QByteArray(R"({"error":"invalid_grant"})") << true;
+        QTest::newRow("401 invalid_client")
+            << 401 << QByteArray(R"({"error":"invalid_client"})") << true;
+    }
+    void tokenEndpointHiccupKeepsThePairing()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, unpaired);
+        const FakeReply tokenReply = status ? FakeReply::json(body, status) : FakeReply::drop();
+        Registry::instance().registerLazySingleton<ServiceConnectionHealth>(
+            [] { return std::make_unique<ServiceConnectionHealth>(); });
+        int pairingLost = 0;
+        const auto subscription = di<ToolsEventBus>().subscribe<EventPairingLost>(
+            [&pairingLost](const EventPairingLost &) { ++pairingLost; });
+        di<ServiceAuth>().setAuthData(AuthData::fromJson(FakeAuthService::authDataJson("stale")));
+        di<ServicePayloads>().setData(RootPayload::fromJson(TestFixtures::rootPayload()));
+        m_server->enqueue("POST", m_authService->tokenPath(), tokenReply);
+        // The network layer sends a request again once when its connection drops unanswered.
+        if (!status)
+            m_server->enqueue("POST", m_authService->tokenPath(), tokenReply);
+        // A background request: no default errors, as the keep-alive sends it.
+        auto request = Request<RootPayload>::create(di<PayloadsRestClient>().getPayload("CODE"),
+                                                    true, false);
+        const auto details = await(request->send()).value;
+        QVERIFY(details && details->errorApi);
+        QCOMPARE(details->errorApi->statusCode(), 401);
+        QCOMPARE(m_authService->tokenRequests(), status ? 1 : 2);
+        QCOMPARE(!di<ServiceAuth>().hasAuthData(), unpaired);
+        QCOMPARE(!di<ServicePayloads>().data(), unpaired);
+        QCOMPARE(pairingLost, unpaired ? 1 : 0);
+        QCOMPARE(di<ServiceAuth>().unavailableCount(), unpaired ? 0 : 1);
+        QCOMPARE(di<ServiceConnectionHealth>().authUnavailable(), unpaired ? 0 : 1);
+        QCOMPARE(di<ToolsFlushbar>().isVisible(), unpaired);
+        if (!unpaired) {
+            QCOMPARE(di<ServiceAuth>().accessToken(), QStringLiteral("stale"));
+            QTRY_VERIFY(!storedToken().isEmpty());
+            QVERIFY(di<ServiceConnectionHealth>().resilienceSummary().contains(
+                QStringLiteral("авторизацияНедоступна[1]")));
+        }
+        subscription->unsubscribe();
     }
 
 private:

@@ -47,6 +47,7 @@ private slots:
     void failedImagesAreLeftOut();
     void failedImagesOutliveContextsAndClear();
     void failedListIsBoundedAndForgets();
+    void failedPictureForgettingIgnoresWallClockJumps();
 
 private:
     ServiceAppContext *m_store = nullptr;
@@ -71,6 +72,7 @@ void TestServiceAppContext::cleanup()
     m_subscriber.reset();
     Registry::instance().reset();
     UtilsClock::setSource({});
+    UtilsClock::setSteadySource({});
 }
 
 void TestServiceAppContext::startsEmpty()
@@ -213,6 +215,24 @@ void TestServiceAppContext::failedListIsBoundedAndForgets()
     // After a while the picture is offered again.
     QCOMPARE(m_store->getGreetingPromoImages(), QStringList({ "g1", "g2", "g3", "g2" }));
     QVERIFY(m_store->failedImageUrls().isEmpty());
+}
+
+void TestServiceAppContext::failedPictureForgettingIgnoresWallClockJumps()
+{
+    auto wall = std::make_shared<qint64>(1'000'000'000'000);
+    auto steady = std::make_shared<qint64>(7'000'000);
+    UtilsClock::setSource([wall] { return *wall; });
+    UtilsClock::setSteadySource([steady] { return *steady; });
+    m_store->setContext(context(withPictures));
+    QVERIFY(m_store->addFailedImageUrl(QStringLiteral("g1")));
+    // Forth by a day: not forgotten yet; back by a day: not held longer.
+    *wall += 24LL * 3600 * 1'000'000;
+    QVERIFY(!m_store->getGreetingPromoImages().contains(QStringLiteral("g1")));
+    *wall -= 48LL * 3600 * 1'000'000;
+    *steady += ServiceAppContext::kFailedImageForgetMicros - 1;
+    QVERIFY(!m_store->getGreetingPromoImages().contains(QStringLiteral("g1")));
+    *steady += 1;
+    QVERIFY(m_store->getGreetingPromoImages().contains(QStringLiteral("g1")));
 }
 
 GS_TEST_MAIN(TestServiceAppContext)

@@ -1,5 +1,6 @@
 // The message listener's handling of one broker message, without a broker: the filters in
 // their order, the age rules, configuration updates and undecodable bodies.
+#include "AmqpDeliveryQueue.h"
 #include "FakeHttpServer.h"
 #include "FakeSentryService.h"
 #include "LinkTestEnvironment.h"
@@ -56,6 +57,8 @@ private slots:
     void prevCreatedAtFromFutureIsReset();
     void clockBehindTheTerminalIsFoundAndAllowedFor();
     void supersedeKeyGroupsContextsOfOneOrder();
+    void supersededContextStandsInForRefusedSuccessor_data();
+    void supersededContextStandsInForRefusedSuccessor();
     void configUpdateChangesPinUntilRestart();
     void configUpdateWithoutConnectData();
     void decodeErrorIsReportedAndNextMessageHandled();
@@ -436,6 +439,57 @@ void TestServiceRabbitFilters::supersedeKeyGroupsContextsOfOneOrder()
     // What the filters must see whole is never grouped.
     QVERIFY(key("not json").group.isEmpty());
     QVERIFY(key(json({ { "method", "update_config" } })).group.isEmpty());
+}
+
+void TestServiceRabbitFilters::supersededContextStandsInForRefusedSuccessor_data()
+{
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<bool>("drainSkips");
+    QTest::addColumn<int>("handedOver");
+    // The UI thread skips what a later waiting context supersedes ...
+    QTest::newRow("drain") << AmqpDeliveryQueue::kCapacity << true << 1;
+    // ... and a full queue drops it to make room.
+    QTest::newRow("full queue") << 1 << false << 1;
+}
+
+// A context is left out in the hand-over only in favour of one that is then shown: when the
+// newest is refused (from the future), the newest valid one it superseded is shown instead.
+void TestServiceRabbitFilters::supersededContextStandsInForRefusedSuccessor()
+{
+    QFETCH(int, capacity);
+    QFETCH(bool, drainSkips);
+    QFETCH(int, handedOver);
+
+    m_env->setNow(at(12, 0, 0));
+    const auto body = [this](qint64 createdAt, const QString &greeting) {
+        QJsonObject context = LinkTestEnvironment::context(QStringLiteral("a"));
+        context[QStringLiteral("greetingText")] = greeting;
+        return LinkTestEnvironment::contextMessage(kLocal, context, iso(createdAt))
+            .replace(kLocal.toUtf8(), local().toUtf8());
+    };
+    AmqpDeliveryQueue queue(capacity, &ServiceRabbit::supersedeKeyOf);
+    const QList<QByteArray> bodies { body(at(11, 59, 58), QStringLiteral("older")),
+                                     body(at(11, 59, 59), QStringLiteral("valid")),
+                                     body(at(13, 0, 0), QStringLiteral("future")) };
+    for (const QByteArray &bytes : bodies) {
+        AmqpDeliveryQueue::Entry entry;
+        entry.message.body = bytes;
+        // As the worker does for a message that waits behind others.
+        entry.key = ServiceRabbit::supersedeKeyOf(bytes);
+        QVERIFY(queue.push(std::move(entry)) != AmqpDeliveryQueue::Push::Full);
+    }
+    std::deque<AmqpDeliveryQueue::Entry> taken
+        = drainSkips ? queue.takeAllSkippingSuperseded() : queue.takeAll();
+    QCOMPARE(int(taken.size()), handedOver);
+    for (const AmqpDeliveryQueue::Entry &entry : taken)
+        rabbit().onMessage(entry.message);
+
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("valid"));
+    QCOMPARE(health().rabbitMessages(), 3);
+    QCOMPARE(health().contextUpdates(), 1);
+    QCOMPARE(health().ignoredByReason().value(ServiceRabbit::kReasonFuture), 1);
+    // The older one stays superseded by the one shown.
+    QCOMPARE(health().ignoredByReason().value(ServiceRabbit::kReasonSuperseded), 1);
 }
 
 void TestServiceRabbitFilters::prevCreatedAtFromFutureIsReset()

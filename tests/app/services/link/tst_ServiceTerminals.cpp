@@ -82,6 +82,7 @@ private slots:
     void popupCannotBeShown();
     void onlyTimerFailuresStartStreakAndAnySuccessEndsIt();
     void clearAndDispose();
+    void subscribeReplyAfterDisconnectIsDropped();
 
     void deviceNameLookupIsSharedAndStoredNameWins();
 
@@ -908,6 +909,36 @@ void TestServiceTerminals::clearAndDispose()
     QVERIFY(!terminals().isErrorPopupShown());
     QVERIFY(!terminals().subscriptionErrorSince());
     QVERIFY(!terminals().isSubscriptionTimerActive());
+}
+
+void TestServiceTerminals::subscribeReplyAfterDisconnectIsDropped()
+{
+    LinkTestEnvironment::setPayload();
+    m_stub->setTaskResult(LinkTestEnvironment::context(QStringLiteral("old-session")));
+    m_server->setDelay(300);
+    auto pending = terminals().sendSubscribe();
+    QTRY_COMPARE(m_stub->taskRequests().size(), 1);
+
+    // "Disconnect" while the reply is under way, as the status dialog does it.
+    di<ServicePayloads>().clear();
+    terminals().clear();
+    di<ServiceAppContext>().clear();
+
+    const auto outcome = await(std::move(pending));
+    QVERIFY(outcome.done);
+    QVERIFY(!outcome.error);
+    QVERIFY(outcome.value && !*outcome.value);
+    QVERIFY(!di<ServiceAppContext>().context());
+    QVERIFY(!terminals().isSubscriptionTimerActive());
+    QCOMPARE(health().subscribeSuccesses(), 0);
+    QVERIFY(m_env->hasLine(QStringLiteral("sendSubscribe[ручной] ответ прежней сессии отброшен")));
+
+    // A new session's subscribe is applied again.
+    m_server->setDelay(0);
+    LinkTestEnvironment::setPayload();
+    m_stub->setTaskResult(LinkTestEnvironment::context(QStringLiteral("new-session")));
+    QVERIFY(await(terminals().sendSubscribe()).done);
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("new-session"));
 }
 
 // ---- device name ----
