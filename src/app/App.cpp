@@ -13,7 +13,11 @@
 #include "AppVersion.h"
 #include "Config.h"
 #include "DishImageProvider.h"
+#include "ErrorReporter.h"
+#include "LimitedConsoleOutput.h"
+#include "LimitedFileOutput.h"
 #include "Log.h"
+#include "Logger.h"
 #include "NetworkImageCache.h"
 #include "Registry.h"
 #include "SentryClient.h"
@@ -221,11 +225,18 @@ QQuickWindow *App::instanceApp()
 
 void App::shutdown()
 {
-    // Logs and error reports still waiting go out first, within a bound.
-    AppExitFlush::run();
     s().screenshot.reset();
     s().placement.reset();
     s().engine.reset();
     s().window = nullptr;
-    Registry::instance().reset();
+    // The services go away newest first and may still write while they do (the health
+    // monitor's final summary): the log, its shipping and the error reporting stay until what
+    // they hold has gone out, within a bound, and end last.
+    Registry &registry = Registry::instance();
+    registry.disposeAllExcept({ typeid(Config), typeid(AppSettings), typeid(Logger),
+                                typeid(LimitedConsoleOutput), typeid(LimitedFileOutput),
+                                typeid(ServiceLogSender), typeid(SentryClient),
+                                typeid(ErrorReporter) });
+    AppExitFlush::run(AppExitFlush::kStopTimeoutMs);
+    registry.reset();
 }

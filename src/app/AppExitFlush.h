@@ -7,6 +7,8 @@ class AppExitFlush
 {
 public:
     static constexpr int kTimeoutMs = 2000;
+    // An orderly stop (a service manager's SIGTERM) may wait a little longer.
+    static constexpr int kStopTimeoutMs = 3000;
 
     // Sends the Loki queue and the Sentry queue and waits on this thread's event loop until
     // both have drained or the time is up; true when everything went out.

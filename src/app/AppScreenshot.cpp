@@ -1,5 +1,6 @@
 #include "AppScreenshot.h"
 
+#include "AppInstanceName.h"
 #include "AppPaths.h"
 #include "Log.h"
 
@@ -9,7 +10,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QQuickWindow>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #ifdef Q_OS_UNIX
@@ -93,9 +93,8 @@ bool AppScreenshot::isListening() const
 
 QString AppScreenshot::serverName()
 {
-    QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
-    user.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")));
-    return QStringLiteral("guest-screen-screenshot-") + user;
+    // The one source of the name: the program and its --screenshot client both use it.
+    return AppInstanceName::localName(QStringLiteral("screenshot"));
 }
 
 QString AppScreenshot::directory()

@@ -20,7 +20,7 @@ public:
     // How long the start waits to learn whether another instance holds the socket.
     static constexpr int kProbeMs = 500;
 
-    // The local socket's name for this user.
+    // The local socket's name for this data folder and operating-system user.
     static QString serverName();
     // Whether a running program listens on the local socket of that name.
     static bool isServerAnswering(const QString &name);

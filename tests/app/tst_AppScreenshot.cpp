@@ -1,5 +1,8 @@
 // The screenshot hooks: a second instance leaves the first one's local socket alone, a socket
-// left by a crashed run is taken over, and SIGUSR1 after the hooks are gone is harmless.
+// left by a crashed run is taken over, and SIGUSR1 after the hooks are gone is harmless. The
+// socket's name belongs to one data folder and one operating-system user.
+#include "AppInstanceName.h"
+#include "AppPaths.h"
 #include "AppScreenshot.h"
 #include "TestMain.h"
 
@@ -7,6 +10,8 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 #include <csignal>
@@ -18,8 +23,88 @@ class TestAppScreenshot : public QObject
 private slots:
     void init()
     {
-        // A user name of its own, so no other program's socket is in play.
-        qputenv("USER", ("gs" + QUuid::createUuid().toString(QUuid::Id128).left(12)).toLatin1());
+        // A data folder of its own, so no other program's socket is in play.
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        qputenv(AppPaths::kEnvVariable, m_home->path().toLocal8Bit());
+    }
+
+    void nameBelongsToOneDataFolderAndUser_data()
+    {
+        QTest::addColumn<QString>("folderA");
+        QTest::addColumn<QString>("userA");
+        QTest::addColumn<QString>("folderB");
+        QTest::addColumn<QString>("userB");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same folder, same user") << "/srv/gs/data"
+                                                << "u1000"
+                                                << "/srv/gs/data"
+                                                << "u1000" << true;
+        QTest::newRow("same folder, spelled differently") << "/srv/gs/data"
+                                                          << "u1000"
+                                                          << "/srv/gs/x/../data/"
+                                                          << "u1000" << true;
+        QTest::newRow("other folder") << "/srv/gs/data"
+                                      << "u1000"
+                                      << "/srv/gs2/data"
+                                      << "u1000" << false;
+        QTest::newRow("other user") << "/srv/gs/data"
+                                    << "u1000"
+                                    << "/srv/gs/data"
+                                    << "u1001" << false;
+        // Both lose every letter in the readable part: the hash still tells them apart.
+        QTest::newRow("users with no Latin letters")
+            << "/srv/gs/data" << QStringLiteral("Иван") << "/srv/gs/data" << QStringLiteral("Пётр")
+            << false;
+    }
+
+    void nameBelongsToOneDataFolderAndUser()
+    {
+        QFETCH(QString, folderA);
+        QFETCH(QString, userA);
+        QFETCH(QString, folderB);
+        QFETCH(QString, userB);
+        QFETCH(bool, same);
+        const QString a = AppInstanceName::localName(QStringLiteral("screenshot"), folderA, userA);
+        const QString b = AppInstanceName::localName(QStringLiteral("screenshot"), folderB, userB);
+        QCOMPARE(a == b, same);
+        for (const QString &name : { a, b }) {
+            QVERIFY(name.startsWith(QStringLiteral("guest-screen-screenshot-")));
+            // Fits a Unix socket's path in the temporary folder, in characters safe anywhere.
+            QVERIFY(name.size() < 80);
+            QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9_.-]+$")).match(name).hasMatch());
+        }
+    }
+
+    void nameIgnoresTheUserVariables()
+    {
+        // A service manager may start us without USER: the name must not fall back to one
+        // that every such screen shares.
+        const QByteArray user = qgetenv("USER");
+        qunsetenv("USER");
+        qunsetenv("USERNAME");
+        const QString without = AppScreenshot::serverName();
+        qputenv("USER", "someone-else");
+        const QString with = AppScreenshot::serverName();
+        qputenv("USER", user);
+        QCOMPARE(with, without);
+        QVERIFY(without.contains(AppInstanceName::systemUser()));
+        QVERIFY(!AppInstanceName::systemUser().isEmpty());
+    }
+
+    void screensWithOtherDataFoldersEachTakeTheirSocket()
+    {
+        QQuickWindow window;
+        AppScreenshot first(&window);
+        QVERIFY(first.isListening());
+        const QString firstName = AppScreenshot::serverName();
+        QTemporaryDir other;
+        QVERIFY(other.isValid());
+        qputenv(AppPaths::kEnvVariable, other.path().toLocal8Bit());
+        AppScreenshot second(&window);
+        QVERIFY(AppScreenshot::serverName() != firstName);
+        QVERIFY(second.isListening());
+        QVERIFY(first.isListening());
     }
 
     void secondInstanceLeavesTheLiveSocket()
@@ -71,6 +156,9 @@ private slots:
         QSKIP("no SIGUSR1");
 #endif
     }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
 };
 
 GS_TEST_MAIN(TestAppScreenshot)

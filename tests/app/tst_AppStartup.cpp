@@ -318,9 +318,78 @@ private slots:
         QFETCH(int, index);
         QCOMPARE(AppScreenPlacement::chooseScreen(screens, setting), index);
     }
+
+    // While running: monitors come and go; the cashier's (primary) monitor is never used
+    // unless the machine started alone or the setting names it.
+    void screenChoiceWhileRunning_data()
+    {
+        using Info = AppScreenPlacement::ScreenInfo;
+        using Started = AppScreenPlacement::Started;
+        QTest::addColumn<QList<Info>>("screens");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<Started>("started");
+        QTest::addColumn<int>("index");
+        const Started onGuest { false, "SN-B", "HDMI-1" };
+        const Started onGuestNoSerial { false, "", "HDMI-1" };
+        const Started alone { true, "SN-A", "DP-1" };
+        const Info till { "DP-1", "SN-A", true };
+        const Info guest { "HDMI-1", "SN-B", false };
+        QTest::newRow("chosen monitor still there")
+            << QList<Info> { till, guest } << "" << onGuest << 1;
+        QTest::newRow("only the primary left: hidden")
+            << QList<Info> { till } << "" << onGuest << -1;
+        QTest::newRow("no monitor at all") << QList<Info> {} << "" << onGuest << -1;
+        QTest::newRow("ports swapped, same serial")
+            << QList<Info> { till, { "HDMI-1", "SN-C", false }, { "HDMI-2", "SN-B", false } } << ""
+            << onGuest << 2;
+        QTest::newRow("chosen gone, another guest monitor")
+            << QList<Info> { till, { "HDMI-2", "SN-C", false } } << "" << onGuest << 1;
+        QTest::newRow("chosen back after another one came")
+            << QList<Info> { till, { "HDMI-2", "SN-C", false }, guest } << "" << onGuest << 2;
+        // The guest's own monitor that the system made primary is still the guest's.
+        QTest::newRow("chosen monitor became the primary")
+            << QList<Info> { { "HDMI-1", "SN-B", true } } << "" << onGuest << 0;
+        QTest::newRow("no serials: the port's name, not the primary")
+            << QList<Info> { { "DP-1", "", false }, { "HDMI-1", "", true } } << ""
+            << onGuestNoSerial << 0;
+        QTest::newRow("no serials: only the primary on the chosen port")
+            << QList<Info> { { "HDMI-1", "", true } } << "" << onGuestNoSerial << -1;
+        QTest::newRow("started alone: its one monitor") << QList<Info> { till } << "" << alone << 0;
+        // The one monitor of a stand-alone screen is the guest's: a second one changes nothing.
+        QTest::newRow("started alone, another monitor plugged in")
+            << QList<Info> { till, guest } << "" << alone << 0;
+        QTest::newRow("started alone, its monitor swapped for another")
+            << QList<Info> { { "DP-1", "SN-Z", true } } << "" << alone << 0;
+        QTest::newRow("setting names the primary")
+            << QList<Info> { till } << "DP-1" << onGuest << 0;
+        QTest::newRow("setting names the primary by serial")
+            << QList<Info> { till, guest } << "SN-A" << onGuest << 0;
+        QTest::newRow("setting's monitor gone, only the primary left")
+            << QList<Info> { till } << "HDMI-1" << onGuest << -1;
+    }
+
+    void screenChoiceWhileRunning()
+    {
+        QFETCH(QList<AppScreenPlacement::ScreenInfo>, screens);
+        QFETCH(QString, setting);
+        QFETCH(AppScreenPlacement::Started, started);
+        QFETCH(int, index);
+        QCOMPARE(AppScreenPlacement::chooseScreen(screens, setting, started), index);
+    }
+
+    void monitorsAreDescribedForTheLog()
+    {
+        const QList<AppScreenPlacement::ScreenInfo> screens
+            = { { "DP-1", "SN-A", true, QRect(0, 0, 1920, 1080) },
+                { "HDMI-1", "", false, QRect(1920, 0, 1024, 768) } };
+        QCOMPARE(AppScreenPlacement::describe(screens),
+                 QStringLiteral("Мониторы [DP-1 serial[SN-A] 1920x1080+0+0 основной; "
+                                "HDMI-1 serial[] 1024x768+1920+0]"));
+    }
 };
 
 Q_DECLARE_METATYPE(AppScreenPlacement::ScreenInfo)
+Q_DECLARE_METATYPE(AppScreenPlacement::Started)
 
 int main(int argc, char *argv[])
 {

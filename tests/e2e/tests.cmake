@@ -1,7 +1,7 @@
 # End to end: the real guest-screen executable, offscreen, paired with the simulator on
 # loopback and the test broker; checked from the outside only.
 gs_add_test(tst_EndToEnd SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_EndToEnd.cpp
-    LIBS Qt6::Network Qt6::Gui
+    LIBS gs_app Qt6::Network Qt6::Gui
     LABELS amqp e2e
     TIMEOUT 300)
 add_dependencies(tst_EndToEnd guest-screen guest-screen-sim)

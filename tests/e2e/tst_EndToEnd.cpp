@@ -1,6 +1,7 @@
 // The real guest screen, offscreen, paired with the point-of-sale simulator and the test broker.
 // Everything is checked from the outside: what the simulator received (requests, shipped log
 // lines with their labels) and screenshots the program writes on request.
+#include "AppScreenshot.h"
 #include "TestFixtures.h"
 #include "TestMain.h"
 
@@ -426,11 +427,10 @@ bool TestEndToEnd::published(const QJsonObject &state, const QString &label) con
 
 QString TestEndToEnd::screenshot()
 {
-    // The same name the program derives for this user.
-    QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
-    user.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")));
+    // The program derives the name from the data folder it shares with this test (the test's
+    // GUEST_SCREEN_HOME) and the user: another screen on the machine has another one.
     QLocalSocket socket;
-    socket.connectToServer(QStringLiteral("guest-screen-screenshot-") + user);
+    socket.connectToServer(AppScreenshot::serverName());
     if (!socket.waitForConnected(5000))
         return {};
     QByteArray answer;

@@ -54,3 +54,23 @@ void Registry::reset()
     }
     m_entries.clear();
 }
+
+void Registry::disposeAllExcept(const std::vector<std::type_index> &keep)
+{
+    std::vector<std::type_index> kept;
+    while (!m_creationOrder.empty()) {
+        const std::type_index type = m_creationOrder.back();
+        m_creationOrder.pop_back();
+        if (std::find(keep.begin(), keep.end(), type) != keep.end()) {
+            kept.push_back(type);
+            continue;
+        }
+        auto it = m_entries.find(type);
+        if (it == m_entries.end())
+            continue;
+        // Marked first: a disposal that looks itself up must not make a new one.
+        it->second.disposed = true;
+        disposeEntry(it->second);
+    }
+    m_creationOrder.assign(kept.rbegin(), kept.rend());
+}

@@ -71,6 +71,9 @@ public:
     {
         Entry &entry = find(typeid(T));
         if (!entry.object) {
+            if (entry.disposed)
+                throw std::logic_error("Registry: " + std::string(typeid(T).name())
+                                       + " was disposed");
             if (!entry.lazy)
                 throw std::logic_error("Registry: " + std::string(typeid(T).name())
                                        + " is a factory, not a singleton");
@@ -123,6 +126,10 @@ public:
 
     // Disposes every created singleton, newest first, and forgets every registration.
     void reset();
+    // Disposes every created singleton but the kept ones, newest first; the registrations stay
+    // and a disposed singleton is not made again (a lookup throws). The stop uses it so that
+    // what the services write while they go away can still be shipped; reset() ends the rest.
+    void disposeAllExcept(const std::vector<std::type_index> &keep);
 
 private:
     struct Entry
@@ -133,6 +140,7 @@ private:
         std::shared_ptr<void> factory;
         std::function<void()> dispose;
         bool creating = false;
+        bool disposed = false;
     };
 
     Entry &find(std::type_index type);

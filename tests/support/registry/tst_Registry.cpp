@@ -130,6 +130,34 @@ private slots:
         QVERIFY(!m_registry->isRegistered<Alpha>());
     }
 
+    void disposeAllExceptKeepsWhatTheDisposalsStillWriteTo()
+    {
+        // Gamma (kept) is oldest; Alpha and Beta go first, newest first, and write to it while
+        // they do; reset() then ends Gamma too.
+        m_registry->registerSingleton<Gamma>(std::make_unique<Gamma>());
+        m_registry->registerLazySingleton<Alpha>([] { return std::make_unique<Alpha>(); },
+                                                 [this](Alpha &) {
+                                                     QVERIFY(m_registry->isCreated<Gamma>());
+                                                     g_journal << "dispose Alpha";
+                                                 });
+        m_registry->registerLazySingleton<Beta>([] { return std::make_unique<Beta>(); },
+                                                [](Beta &) { g_journal << "dispose Beta"; });
+        m_registry->get<Alpha>();
+        m_registry->get<Beta>();
+        g_journal.clear();
+        m_registry->disposeAllExcept({ typeid(Gamma) });
+        QCOMPARE(g_journal,
+                 QStringList({ "dispose Beta", "destroy Beta", "dispose Alpha", "destroy Alpha" }));
+        QVERIFY(m_registry->isCreated<Gamma>());
+        QVERIFY(!m_registry->isCreated<Alpha>());
+        // Gone for good: a late lookup does not bring a disposed service back.
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, m_registry->get<Alpha>());
+        QCOMPARE(g_journal.count(QStringLiteral("make Alpha")), 0);
+        g_journal.clear();
+        m_registry->reset();
+        QCOMPARE(g_journal, QStringList({ "destroy Gamma" }));
+    }
+
     void lazyNeverLookedUpIsNeverMade()
     {
         m_registry->registerLazySingleton<Alpha>([] { return std::make_unique<Alpha>(); });
