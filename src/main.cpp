@@ -1,6 +1,7 @@
 #include "App.h"
 #include "AppApplication.h"
 #include "AppAssetsPath.h"
+#include "AppCommandLine.h"
 #include "ConfigProduct.h"
 #include "FontFamilies.h"
 #include "GsQmlPlugins.h"
@@ -8,9 +9,16 @@
 
 int main(int argc, char *argv[])
 {
+    // An option (a first argument starting with "-") is answered without starting the screen,
+    // most of them before any GUI exists; a payload starts with "{".
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (AppCommandLine::isCommandLine(arguments))
+        return AppCommandLine::run(argc, argv);
+
     AppApplication application(argc, argv);
-    application.setOrganizationName(QStringLiteral("GuestScreen"));
-    application.setApplicationName(QStringLiteral("guest-screen"));
+    App::setIdentity();
     // The design's font names map to the families we ship before any text is laid out.
     FontFamilies::registerShipped(AppAssetsPath::filePath(QStringLiteral("assets/fonts")));
     FontFamilies::install();

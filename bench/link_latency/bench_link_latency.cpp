@@ -13,8 +13,10 @@
 //
 // Without a reachable broker (GS_AMQP_HOST/GS_AMQP_PORT, default 127.0.0.1:5672) it says so and
 // exits 0.
+#include "AmqpTestBroker.h"
 #include "AppSupport.h"
 #include "EventAppContextChanged.h"
+#include "LinkServices.h"
 #include "LoggerSetup.h"
 #include "RabbitMqApi.h"
 #include "Registry.h"
@@ -37,7 +39,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
@@ -60,20 +61,12 @@ qint64 steadyNs()
 
 QString brokerHost()
 {
-    const QString host = qEnvironmentVariable("GS_AMQP_HOST");
-    return host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
+    return AmqpTestBroker::host();
 }
 
 int brokerPort()
 {
-    return AmqpConnectionSettings::portFromText(qEnvironmentVariable("GS_AMQP_PORT"));
-}
-
-bool brokerReachable()
-{
-    QTcpSocket socket;
-    socket.connectToHost(brokerHost(), quint16(brokerPort()));
-    return socket.waitForConnected(1000);
+    return AmqpTestBroker::port();
 }
 
 // Runs the event loop until done() holds or the time is up.
@@ -355,7 +348,7 @@ int main(int argc, char *argv[])
         }
     }
 
-    if (!brokerReachable()) {
+    if (!AmqpTestBroker::unreachable().isEmpty()) {
         std::printf("bench_link_latency: no broker at %s:%d, skipped\n", qPrintable(brokerHost()),
                     brokerPort());
         return 0;
@@ -365,55 +358,21 @@ int main(int argc, char *argv[])
     ToolsStorage::setFilePathOverride(dir.filePath(QStringLiteral("storage.json")));
     setupSupportDI({});
     AppSupport::init();
-    Registry &r = Registry::instance();
-    const QString secrets = dir.filePath(QStringLiteral("secrets"));
-    r.registerLazySingleton<SecretStore>(
-        [secrets] { return std::make_unique<SecretStore>(nullptr, secrets); });
-    r.registerLazySingleton<ServiceConnectionHealth>(
-        [] { return std::make_unique<ServiceConnectionHealth>(); });
-    r.registerLazySingleton<ServiceAppContext>(
-        [] { return std::make_unique<ServiceAppContext>(); });
-    r.registerLazySingleton<ServicePayloads>([] { return std::make_unique<ServicePayloads>(); });
-    r.registerLazySingleton<ServiceDevice>([] { return std::make_unique<ServiceDevice>(); });
-    r.registerLazySingleton<ServiceTerminals>([] { return std::make_unique<ServiceTerminals>(); },
-                                              [](ServiceTerminals &s) { s.dispose(); });
-    r.registerLazySingleton<ServiceRabbit>([] { return std::make_unique<ServiceRabbit>(); },
-                                           [](ServiceRabbit &s) { s.dispose(); });
+    LinkServices::registerAll(dir.filePath(QStringLiteral("secrets")));
 
     bool initialised = false;
     di<ServiceTerminals>().init([&initialised] { initialised = true; });
     spinUntil([&] { return initialised; }, 10000);
-    di<ServicePayloads>().setData(RootPayload::fromJson(QJsonObject {
-        { QStringLiteral("seconds_left"), 0 },
-        { QStringLiteral("payload"),
-          QJsonObject {
-              { QStringLiteral("connection"),
-                QJsonObject { { QStringLiteral("terminal_id"), kPosTerminal },
-                              { QStringLiteral("component_name"), QStringLiteral("plugin") } } },
-              { QStringLiteral("terminal_info"),
-                QJsonObject {
-                    { QStringLiteral("terminal"),
-                      QJsonObject { { QStringLiteral("id"), QStringLiteral("t") },
-                                    { QStringLiteral("name"), QStringLiteral("t") } } },
-                    { QStringLiteral("terminal_group"),
-                      QJsonObject { { QStringLiteral("id"), QStringLiteral("g") },
-                                    { QStringLiteral("name"), QStringLiteral("g") } } },
-                    { QStringLiteral("restaurant"),
-                      QJsonObject { { QStringLiteral("name"), QStringLiteral("r") },
-                                    { QStringLiteral("company_name"), QStringLiteral("c") },
-                                    { QStringLiteral("address"), QStringLiteral("a") } } } } } } },
-    }));
+    di<ServicePayloads>().setData(
+        LinkServices::pluginPayload(kPosTerminal, QStringLiteral("plugin")));
 
-    RabbitMQConfig config;
-    config.user = QStringLiteral("guest");
-    config.password = QStringLiteral("guest");
-    config.vhost = QStringLiteral("/");
-    config.host = brokerHost();
-    config.port = QString::number(brokerPort());
+    const RabbitMQConfig config = AmqpTestBroker::rabbitConfig();
     bool started = false;
     bool startFailed = false;
-    di<ServiceRabbit>().startListen(config).then([&](const bool &) { started = true; },
-                                                 [&](std::exception_ptr) { startFailed = true; });
+    di<ServiceRabbit>()
+        .startListen(config, di<ServiceTerminals>().rabbitSession())
+        .then([&](const bool &) { started = true; },
+              [&](std::exception_ptr) { startFailed = true; });
     if (!spinUntil([&] { return started || startFailed; }, 30000) || startFailed) {
         std::printf("bench_link_latency: could not listen on %s:%d, skipped\n",
                     qPrintable(brokerHost()), brokerPort());

@@ -18,6 +18,7 @@
 #include "AppContext.h"
 #include "AppSupport.h"
 #include "GsQmlPlugins.h"
+#include "LinkServices.h"
 #include "Registry.h"
 #include "RootPayload.h"
 #include "SecretStore.h"
@@ -355,48 +356,17 @@ int main(int argc, char *argv[])
     ToolsStorage::setFilePathOverride(dir.filePath(QStringLiteral("storage.json")));
     setupSupportDI({});
     AppSupport::init();
-    Registry &r = Registry::instance();
-    const QString secrets = dir.filePath(QStringLiteral("secrets"));
-    r.registerLazySingleton<SecretStore>(
-        [secrets] { return std::make_unique<SecretStore>(nullptr, secrets); });
-    r.registerLazySingleton<ServiceConnectionHealth>(
-        [] { return std::make_unique<ServiceConnectionHealth>(); });
-    r.registerLazySingleton<ServiceAppContext>(
-        [] { return std::make_unique<ServiceAppContext>(); });
-    r.registerLazySingleton<ServicePayloads>([] { return std::make_unique<ServicePayloads>(); });
-    r.registerLazySingleton<ServiceDevice>([] { return std::make_unique<ServiceDevice>(); });
-    r.registerLazySingleton<ServiceTerminals>([] { return std::make_unique<ServiceTerminals>(); },
-                                              [](ServiceTerminals &s) { s.dispose(); });
-    r.registerLazySingleton<ServiceRabbit>([] { return std::make_unique<ServiceRabbit>(); },
-                                           [](ServiceRabbit &s) { s.dispose(); });
+    LinkServices::registerAll(dir.filePath(QStringLiteral("secrets")));
 
     bool initialised = false;
     di<ServiceTerminals>().init([&initialised] { initialised = true; });
     for (int i = 0; i < 200 && !initialised; ++i)
         spin(10);
-    di<ServicePayloads>().setData(RootPayload::fromJson(QJsonObject {
-        { QStringLiteral("seconds_left"), 0 },
-        { QStringLiteral("payload"),
-          QJsonObject {
-              { QStringLiteral("connection"),
-                QJsonObject { { QStringLiteral("terminal_id"), kSoakPos },
-                              { QStringLiteral("component_name"), QStringLiteral("plugin") } } },
-              { QStringLiteral("terminal_info"),
-                QJsonObject {
-                    { QStringLiteral("terminal"),
-                      QJsonObject { { QStringLiteral("id"), QStringLiteral("t") },
-                                    { QStringLiteral("name"), QStringLiteral("t") } } },
-                    { QStringLiteral("terminal_group"),
-                      QJsonObject { { QStringLiteral("id"), QStringLiteral("g") },
-                                    { QStringLiteral("name"), QStringLiteral("g") } } },
-                    { QStringLiteral("restaurant"),
-                      QJsonObject { { QStringLiteral("name"), QStringLiteral("r") },
-                                    { QStringLiteral("company_name"), QStringLiteral("c") },
-                                    { QStringLiteral("address"), QStringLiteral("a") } } } } } } },
-    }));
+    di<ServicePayloads>().setData(LinkServices::pluginPayload(kSoakPos, QStringLiteral("plugin")));
     ServiceConnectionHealth &health = di<ServiceConnectionHealth>();
     health.init();
     ServiceRabbit &rabbit = di<ServiceRabbit>();
+    rabbit.setSession(di<ServiceTerminals>().rabbitSession());
     const QString local = di<ServiceTerminals>().terminalId();
 
     const qint64 windowMicros = 30LL * 60 * 1000 * 1000;

@@ -14,7 +14,8 @@
 //
 // Offscreen with the software renderer by default; --xvfb runs both under an Xvfb server of
 // its own at 1920x1080 instead. Targets: first frame at most 1.5x the minimal program, RSS at
-// most 1.3x, RSS with the order at most 1.6x.
+// most 1.3x, RSS with the order at most 1.6x. Last, --help, --version and --check-config are
+// timed without a display: each must answer within a second.
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -488,6 +489,33 @@ void printRow(const char *what, const std::vector<double> &minimal,
                 maxOf(screen), ratio, target, ratio > 0 && ratio <= target ? "met" : "NOT MET");
 }
 
+// The technician's options answer before any GUI exists: run each without a display (a GUI
+// application could not start there) and time it from start to exit.
+void printCommandLineRows(const QProcessEnvironment &baseEnv, int runs)
+{
+    QProcessEnvironment env = baseEnv;
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const char *option : { "--help", "--version", "--check-config" }) {
+        std::vector<double> ms;
+        bool answered = true;
+        for (int i = 0; i < runs; ++i) {
+            QProcess process;
+            process.setProcessEnvironment(env);
+            const qint64 start = steadyNs();
+            process.start(QStringLiteral(GS_BENCH_SCREEN_BIN), { QString::fromLatin1(option) });
+            answered = process.waitForFinished(10000)
+                && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
+                && answered;
+            ms.push_back(double(steadyNs() - start) / 1e6);
+        }
+        std::printf("%-14s no display %7.1f ms (%.1f-%.1f)   target < 1000 ms   %s\n", option,
+                    median(ms), minOf(ms), maxOf(ms),
+                    answered && maxOf(ms) < 1000 ? "met" : "NOT MET");
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -551,6 +579,8 @@ int main(int argc, char *argv[])
         const std::vector<double> withOrder = measureWithOrder(env, runs);
         printRow("RSS order", minimal.rssMb, withOrder, "MB", 1.6);
     }
+
+    printCommandLineRows(env, runs);
 
     if (xvfb) {
         server.terminate();

@@ -8,6 +8,7 @@
 #include "AppScreenPlacement.h"
 #include "AppScreenshot.h"
 #include "AppSettings.h"
+#include "AppVersion.h"
 #include "Config.h"
 #include "DishImageProvider.h"
 #include "Log.h"
@@ -19,6 +20,7 @@
 #include "ServiceDishImages.h"
 #include "ServiceDisplayScale.h"
 #include "ServiceLogSender.h"
+#include "ServiceTerminals.h"
 #include "ToolsNavigator.h"
 
 #include <QQmlApplicationEngine>
@@ -44,6 +46,13 @@ AppState &s()
     return state;
 }
 } // namespace
+
+void App::setIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("GuestScreen"));
+    QCoreApplication::setApplicationName(AppVersion::kProgramName);
+    QCoreApplication::setApplicationVersion(AppVersion::version());
+}
 
 void App::setViewRegistrations(std::function<void()> registrations)
 {
@@ -115,16 +124,29 @@ void App::start(std::unique_ptr<Config> config, const QStringList &arguments,
 void App::startErrorReporting()
 {
     // Errors raised before this point reach the log only.
-    SentryOptions options;
-    options.dsn = di<AppSettings>().value(QStringLiteral("sentry/dsn"));
-    options.debug = false;
-    options.sampleRate = 1.0;
-    options.tracesSampleRate = 1.0;
-    if (di<SentryClient>().start(options)) {
+    if (di<SentryClient>().start(errorReportingOptions())) {
         AppErrorHooks::setReporter(&SentryClient::reportUnhandledError);
         AppErrorHooks::setFlusher(
             [](int timeoutMs) { return AppExitFlush::flushReports(timeoutMs); });
     }
+}
+
+SentryOptions App::errorReportingOptions()
+{
+    const AppSettings &settings = di<AppSettings>();
+    SentryOptions options;
+    options.dsn = settings.value(QStringLiteral("sentry/dsn"));
+    options.release = AppVersion::sentryRelease();
+    options.environment = settings.value(QStringLiteral("sentry/environment"));
+    // The same id as the log's "guest_id" label, so a report leads to this screen's logs.
+    if (Registry::instance().isCreated<ServiceTerminals>()
+        && !di<ServiceTerminals>().terminalId().isEmpty())
+        options.tags.insert(QStringLiteral("guest_id"), di<ServiceTerminals>().terminalId());
+    options.tags.insert(QStringLiteral("revision"), AppVersion::revision());
+    options.debug = false;
+    options.sampleRate = 1.0;
+    options.tracesSampleRate = 1.0;
+    return options;
 }
 
 QQuickWindow *App::instanceApp()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SentryOptions.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -18,6 +20,10 @@ class App
 public:
     enum class State { Registering, Initialising, ReporterStarting, Running };
 
+    // The names every folder and the settings search depend on, and the version; called on
+    // the application object before anything reads a path.
+    static void setIdentity();
+
     // Starts everything; `mounted` is called once the root window exists.
     static void start(std::unique_ptr<Config> config, const QStringList &arguments,
                       std::function<void()> mounted = {});
@@ -25,6 +31,9 @@ public:
     static void init(std::unique_ptr<Config> config, std::function<void()> done);
     // Starts the error reporting client with the deployment's endpoint.
     static void startErrorReporting();
+    // Its options: the endpoint, release "guest-screen@" + version, the environment setting,
+    // and this screen's local terminal id as the tag "guest_id".
+    static SentryOptions errorReportingOptions();
     // Loads the root window (navigator, overlays, home screen) into the engine.
     static QQuickWindow *instanceApp();
     // Tears the window down and disposes every service, newest first.

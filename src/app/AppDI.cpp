@@ -14,6 +14,7 @@
 #include "ServiceAppContext.h"
 #include "ServiceAssets.h"
 #include "ServiceConnectionHealth.h"
+#include "ServiceConnectionSequence.h"
 #include "ServiceDevice.h"
 #include "ServiceDishImages.h"
 #include "ServiceDisplayScale.h"
@@ -148,6 +149,9 @@ void setupDI(bool echoLogToConsole)
     r.registerLazySingleton<ServiceDevice>([] { return std::make_unique<ServiceDevice>(); });
     r.registerLazySingleton<ServiceRabbit>([] { return std::make_unique<ServiceRabbit>(); },
                                            [](ServiceRabbit &s) { s.dispose(); });
+    r.registerLazySingleton<ServiceConnectionSequence>(
+        [] { return std::make_unique<ServiceConnectionSequence>(); },
+        [](ServiceConnectionSequence &s) { s.dispose(); });
     r.registerLazySingleton<ServiceDisplayScale>(
         [] { return std::make_unique<ServiceDisplayScale>(); });
     r.registerLazySingleton<ToolsMapperDecimal>(

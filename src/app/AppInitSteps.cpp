@@ -5,6 +5,7 @@
 #include "AppSettings.h"
 #include "AppSupport.h"
 #include "AppTranslates.h"
+#include "AppVersion.h"
 #include "Log.h"
 #include "NetworkImageCache.h"
 #include "Registry.h"
@@ -39,6 +40,10 @@ std::vector<AppInitSteps::Step> AppInitSteps::steps(bool echoLogToConsole)
         { 3, QStringLiteral("registrations"),
           [echoLogToConsole](Done done) {
               setupDI(echoLogToConsole);
+              // The first line of every log: what runs, on what, with which settings.
+              const AppSettings &settings = di<AppSettings>();
+              logI(AppVersion::startLine(settings.path()));
+              settings.logReport();
               done();
           } },
         { 4, QStringLiteral("toolkit error hook"),

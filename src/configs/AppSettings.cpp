@@ -1,38 +1,61 @@
 #include "AppSettings.h"
 
 #include "AppPaths.h"
+#include "Log.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 namespace {
-const QHash<QString, QString> &defaults()
+using Kind = AppSettingsReader::Kind;
+
+AppSettingsReader::Key text(const char *name, QString value, const char *meaning,
+                            bool secret = false)
 {
-    static const QHash<QString, QString> values = {
-        { QStringLiteral("services/authUrl"), AppSettings::kLocalBase + QStringLiteral("/auth") },
-        { QStringLiteral("services/payloadsUrl"),
-          AppSettings::kLocalBase + QStringLiteral("/payloads") },
-        { QStringLiteral("services/terminalsUrl"),
-          AppSettings::kLocalBase + QStringLiteral("/terminals") },
-        { QStringLiteral("auth/password"), QStringLiteral("guest-screen-local") },
-        { QStringLiteral("terminals/fallbackPin"), QStringLiteral("0000") },
-        { QStringLiteral("config/host"), AppSettings::kLocalBase + QStringLiteral("/config") },
-        { QStringLiteral("config/id"), QString() },
-        { QStringLiteral("config/apiKey"), QString() },
-        { QStringLiteral("config/devServerUrl"), QString() },
-        { QStringLiteral("loki/url"),
-          AppSettings::kLocalBase + QStringLiteral("/loki/api/v1/push/mobile") },
-        { QStringLiteral("loki/user"), QStringLiteral("guest-screen") },
-        { QStringLiteral("loki/password"), QString() },
-        { QStringLiteral("sentry/dsn"), QStringLiteral("http://public@127.0.0.1:8765/1") },
-        { QStringLiteral("figma/host"), QStringLiteral("https://api.figma.com") },
-        { QStringLiteral("figma/token"), QString() },
-        { QStringLiteral("display/screen"), QString() },
-        { QStringLiteral("health/summarySeconds"), QStringLiteral("1800") },
+    return { QString::fromLatin1(name), std::move(value), Kind::Text, secret, 0, 0,
+             QString::fromUtf8(meaning) };
+}
+
+AppSettingsReader::Key url(const char *name, QString value, const char *meaning)
+{
+    return { QString::fromLatin1(name), std::move(value), Kind::Url, false, 0, 0,
+             QString::fromUtf8(meaning) };
+}
+
+QList<AppSettingsReader::Key> makeKeys()
+{
+    const QString base = AppSettings::kLocalBase;
+    return {
+        url("services/authUrl", base + QStringLiteral("/auth"), "authentication service base URL"),
+        url("services/payloadsUrl", base + QStringLiteral("/payloads"),
+            "payloads service base URL"),
+        url("services/terminalsUrl", base + QStringLiteral("/terminals"),
+            "terminals service base URL"),
+        text("auth/password", QStringLiteral("guest-screen-local"), "password of the token request",
+             true),
+        text("terminals/fallbackPin", QStringLiteral("0000"),
+             "settings PIN when the terminal sent none; empty: no PIN", true),
+        // A bare host is taken as https://host (the build configuration's rule).
+        text("config/host", base + QStringLiteral("/config"), "configuration service base URL"),
+        text("config/id", QString(), "configuration id; empty: the shipped configuration only"),
+        text("config/apiKey", QString(), "configuration service key", true),
+        url("config/devServerUrl", QString(), "configuration service of debug builds"),
+        url("loki/url", base + QStringLiteral("/loki/api/v1/push/mobile"), "Loki push endpoint"),
+        text("loki/user", QStringLiteral("guest-screen"), "Loki user"),
+        text("loki/password", QString(), "Loki password", true),
+        { QStringLiteral("sentry/dsn"), QStringLiteral("http://public@127.0.0.1:8765/1"), Kind::Dsn,
+          true, 0, 0, QStringLiteral("Sentry DSN (client key URL); empty: no reports") },
+        text("sentry/environment", QStringLiteral("production"),
+             "the environment error reports name"),
+        url("figma/host", QStringLiteral("https://api.figma.com"), "Figma REST API host"),
+        text("figma/token", QString(), "Figma token of the design-overlay tool", true),
+        text("display/screen", QString(),
+             "the monitor: screen name, serial number or index; empty: the first non-primary"),
+        { QStringLiteral("health/summarySeconds"), QStringLiteral("1800"), Kind::Number, false, 1,
+          86400, QStringLiteral("the link health window: one summary and one latency line each") },
     };
-    return values;
 }
 } // namespace
 
@@ -44,6 +67,31 @@ AppSettings::AppSettings()
 AppSettings::AppSettings(const QString &path)
 {
     load(path);
+}
+
+const QList<AppSettings::Key> &AppSettings::keys()
+{
+    static const QList<Key> list = makeKeys();
+    return list;
+}
+
+const AppSettings::Key *AppSettings::key(const QString &name)
+{
+    for (const Key &k : keys())
+        if (k.name == name)
+            return &k;
+    return nullptr;
+}
+
+QStringList AppSettings::searchedPlaces()
+{
+    QStringList places { QStringLiteral("$") + kEnvVariable };
+    if (QCoreApplication::instance())
+        places << QDir(QCoreApplication::applicationDirPath()).filePath(kFileName);
+    const QString config = AppPaths::configFolder();
+    if (!config.isEmpty())
+        places << QDir(config).filePath(kFileName);
+    return places;
 }
 
 QString AppSettings::findFile()
@@ -68,38 +116,90 @@ void AppSettings::load(const QString &path)
     m_path = path;
     if (path.isEmpty())
         return;
-    if (!QFileInfo::exists(path)) {
-        m_problem = QStringLiteral("settings file not found: ") + path;
+    QFile file(path);
+    if (!QFileInfo(path).isFile()) {
+        m_problems.append({ 0, QStringLiteral("settings file not found; the defaults are used") });
         return;
     }
-    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-    if (settings->status() != QSettings::NoError) {
-        m_problem = QStringLiteral("settings file unreadable or malformed, defaults used: ") + path;
+    if (file.size() > kMaxFileBytes) {
+        m_problems.append({ 0,
+                            QStringLiteral("larger than %1 bytes, not a settings file; the "
+                                           "defaults are used")
+                                .arg(kMaxFileBytes) });
         return;
     }
-    m_settings = std::move(settings);
-}
-
-QString AppSettings::defaultValue(const QString &key)
-{
-    return defaults().value(key);
-}
-
-QString AppSettings::value(const QString &key) const
-{
-    if (m_settings && m_settings->contains(key)) {
-        const QVariant v = m_settings->value(key);
-        // A value with a comma comes back as a list from INI files; join it again.
-        if (v.typeId() == QMetaType::QStringList)
-            return v.toStringList().join(QLatin1Char(','));
-        return v.toString();
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_problems.append({ 0,
+                            QStringLiteral("cannot be read (%1); the defaults are used")
+                                .arg(file.errorString()) });
+        return;
     }
-    return defaultValue(key);
+    const AppSettingsReader::Result result
+        = AppSettingsReader::read(file.read(kMaxFileBytes), keys());
+    m_fileRead = true;
+    m_values = result.values;
+    m_problems = result.problems;
 }
 
-bool AppSettings::isSecret(const QString &key)
+QString AppSettings::defaultValue(const QString &name)
 {
-    return key == QLatin1String("auth/password") || key == QLatin1String("terminals/fallbackPin")
-        || key == QLatin1String("config/apiKey") || key == QLatin1String("loki/password")
-        || key == QLatin1String("figma/token") || key == QLatin1String("sentry/dsn");
+    const Key *k = key(name);
+    return k ? k->defaultValue : QString();
+}
+
+QString AppSettings::value(const QString &name) const
+{
+    const auto it = m_values.constFind(name);
+    return it != m_values.cend() ? it->value : defaultValue(name);
+}
+
+AppSettings::Source AppSettings::source(const QString &name) const
+{
+    return m_values.contains(name) ? Source::File : Source::Default;
+}
+
+int AppSettings::lineOf(const QString &name) const
+{
+    const auto it = m_values.constFind(name);
+    return it != m_values.cend() ? it->line : 0;
+}
+
+QString AppSettings::problemText(const Problem &problem) const
+{
+    if (problem.line <= 0)
+        return m_path + QStringLiteral(": ") + problem.text;
+    return QStringLiteral("%1:%2: %3").arg(m_path).arg(problem.line).arg(problem.text);
+}
+
+void AppSettings::logReport() const
+{
+    if (m_path.isEmpty())
+        logW(QStringLiteral("Файл настроек не найден [%1], используются локальные значения по "
+                            "умолчанию")
+                 .arg(searchedPlaces().join(QStringLiteral(", "))));
+    else if (!m_fileRead)
+        logW(QStringLiteral("Файл настроек не прочитан [%1], используются локальные значения по "
+                            "умолчанию")
+                 .arg(m_path));
+    else
+        logI(QStringLiteral("Настройки прочитаны из [%1], ключей из файла: %2")
+                 .arg(m_path)
+                 .arg(m_values.size()));
+    for (const Problem &problem : m_problems)
+        logW(QStringLiteral("Ошибка в настройках [%1]").arg(problemText(problem)));
+}
+
+bool AppSettings::isSecret(const QString &name)
+{
+    const Key *k = key(name);
+    return k && k->secret;
+}
+
+QString AppSettings::shownValue(const QString &name, const QString &value)
+{
+    if (value.isEmpty())
+        return QStringLiteral("(empty)");
+    if (isSecret(name))
+        return QStringLiteral("******** (set)");
+    return value;
 }

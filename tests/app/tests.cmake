@@ -4,3 +4,8 @@ gs_add_test(tst_AppExitFlush SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AppExitFlush.
     LIBS gs_app gs_fakes Qt6::Network)
 gs_add_test(tst_AppErrorHooks SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AppErrorHooks.cpp
     LIBS gs_app gs_fakes)
+# The command line: the real executable run as a child process over a table of options.
+gs_add_test(tst_AppCommandLine SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_AppCommandLine.cpp
+    LIBS gs_app)
+add_dependencies(tst_AppCommandLine guest-screen)
+target_compile_definitions(tst_AppCommandLine PRIVATE GS_SCREEN_BIN="$<TARGET_FILE:guest-screen>")

@@ -4,13 +4,16 @@
 #include "AppInitSteps.h"
 #include "AppScreenPlacement.h"
 #include "AppSupport.h"
+#include "AppVersion.h"
 #include "Config.h"
 #include "ConfigProduct.h"
 #include "DialogNavigator.h"
 #include "GsQmlPlugins.h"
 #include "LimitedConsoleOutput.h"
 #include "Registry.h"
+#include "SentryClient.h"
 #include "ServicePlumeBuildConfig.h"
+#include "ServiceTerminals.h"
 #include "TestHome.h"
 #include "ToolsNavigator.h"
 #include "ToolsStorage.h"
@@ -136,6 +139,40 @@ private slots:
         // The build configuration's font step goes to FontsLoader.
         QVERIFY(di<ServicePlumeBuildConfig>().hasFontsDownloader());
         QVERIFY(messages().contains(QStringLiteral("[App.init] Инициализация завершена")));
+    }
+
+    // The first line of the log says what runs, on what, with which settings; the settings
+    // report follows it.
+    void firstLogLineNamesVersionQtOsAndSettings()
+    {
+        const QStringList lines = messages();
+        QVERIFY(lines.size() >= 2);
+        const QString expected = QStringLiteral("Запуск guest-screen версия[%1] ревизия[%2] Qt[%3] "
+                                                "ОС[%4] настройки[")
+                                     .arg(AppVersion::version(), AppVersion::revision(),
+                                          QString::fromLatin1(qVersion()), AppVersion::osText());
+        QVERIFY2(lines.at(0).contains(expected), qPrintable(lines.at(0)));
+        // No settings file here: the local defaults, said at warning level.
+        QVERIFY2(
+            lines.at(0).endsWith(QStringLiteral("настройки[нет файла, значения по умолчанию]")),
+            qPrintable(lines.at(0)));
+        const auto events = di<LimitedConsoleOutput>().getCash();
+        QCOMPARE(events.at(1).origin->level, LogLevel::Warning);
+        QVERIFY2(lines.at(1).contains(QStringLiteral("Файл настроек не найден")),
+                 qPrintable(lines.at(1)));
+    }
+
+    // Error reports name the release, the environment and the screen (as the log label does).
+    void errorReportsCarryReleaseEnvironmentAndScreen()
+    {
+        const SentryOptions &options = di<SentryClient>().options();
+        QVERIFY(di<SentryClient>().isStarted());
+        QCOMPARE(options.release, QStringLiteral("guest-screen@") + AppVersion::version());
+        QCOMPARE(options.environment, QStringLiteral("production"));
+        const QString id = di<ServiceTerminals>().terminalId();
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(options.tags.value(QStringLiteral("guest_id")), id);
+        QCOMPARE(options.tags.value(QStringLiteral("revision")), AppVersion::revision());
     }
 
     void failingStepIsLoggedAndTheRestRuns()

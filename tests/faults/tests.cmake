@@ -8,6 +8,8 @@ set(GS_FAULTS_AMQP_DIR ${CMAKE_CURRENT_LIST_DIR}/../app/services/amqp)
 gs_add_test(tst_Faults
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_Faults.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FaultTable.cpp ${CMAKE_CURRENT_LIST_DIR}/FaultTable.h
+        ${CMAKE_CURRENT_LIST_DIR}/FaultRecovery.h
+        ${CMAKE_CURRENT_LIST_DIR}/../testlib/BrokerLinkFixture.h
         ${GS_FAULTS_LINK_DIR}/LinkTestEnvironment.h
         ${GS_FAULTS_AMQP_DIR}/AmqpRawConnection.cpp ${GS_FAULTS_AMQP_DIR}/AmqpRawConnection.h
         ${GS_FAULTS_AMQP_DIR}/AmqpTestBroker.cpp ${GS_FAULTS_AMQP_DIR}/AmqpTestBroker.h
@@ -27,12 +29,16 @@ set_property(TEST tst_Faults PROPERTY RESOURCE_LOCK rabbitmq)
 gs_add_test(tst_FaultsServices
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_FaultsServices.cpp
         ${CMAKE_CURRENT_LIST_DIR}/FaultTable.cpp ${CMAKE_CURRENT_LIST_DIR}/FaultTable.h
+        ${CMAKE_CURRENT_LIST_DIR}/FaultRecovery.h
+        ${CMAKE_CURRENT_LIST_DIR}/../testlib/BrokerLinkFixture.h
+        ${GS_FAULTS_AMQP_DIR}/AmqpRawConnection.cpp ${GS_FAULTS_AMQP_DIR}/AmqpRawConnection.h
+        ${GS_FAULTS_AMQP_DIR}/AmqpTestBroker.cpp ${GS_FAULTS_AMQP_DIR}/AmqpTestBroker.h
         ${CMAKE_CURRENT_LIST_DIR}/../app/services/link/LinkTestEnvironment.h
     LIBS gs_app gs_views gs_fakes Qt6::Network
     LABELS amqp faults
     TIMEOUT 120)
 target_include_directories(tst_FaultsServices PRIVATE ${CMAKE_CURRENT_LIST_DIR}
-    ${CMAKE_CURRENT_LIST_DIR}/../app/services/link)
+    ${CMAKE_CURRENT_LIST_DIR}/../app/services/link ${GS_FAULTS_AMQP_DIR})
 set_property(TEST tst_FaultsServices APPEND PROPERTY ENVIRONMENT
     "GS_FAULTS_REPORT_DIR=${CMAKE_BINARY_DIR}/artifacts")
 set_property(TEST tst_FaultsServices PROPERTY RESOURCE_LOCK rabbitmq)

@@ -4,28 +4,19 @@
 // publishes order contexts the way the plug-in does, plays its fault, and measures how long
 // the screen takes to show the newest context again and whether any context it had to show
 // never arrived. One table row per scenario; the table goes to artifacts/faults.md.
-#include "AmqpRawConnection.h"
-#include "AmqpTestBroker.h"
-#include "AmqpTestProxy.h"
-#include "AmqpTopology.h"
+#include "BrokerLinkFixture.h"
 #include "EventAppContextChanged.h"
-#include "FakeHttpServer.h"
-#include "FakeTerminalsService.h"
+#include "FaultRecovery.h"
 #include "FaultTable.h"
-#include "LinkTestEnvironment.h"
-#include "RestTestSupport.h"
 #include "TestMain.h"
 #include "ToolsEventBus.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSet>
 #include <QTest>
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-using RestTestSupport::await;
 
 namespace {
 
@@ -73,12 +64,7 @@ private slots:
 private:
     ServiceRabbit &rabbit() { return di<ServiceRabbit>(); }
     ServiceConnectionHealth &health() { return di<ServiceConnectionHealth>(); }
-    QString exchange() const
-    {
-        return AmqpTopology::exchangeName(di<ServiceTerminals>().terminalId(),
-                                          QStringLiteral("guest-screen-app"));
-    }
-    RabbitMQConfig brokerConfig() const;
+    static QString exchange() { return BrokerLinkFixture::exchange(); }
     bool startListening();
     // Publishes the next context of the order (stamped by the terminal's own clock, which
     // is the real one); it also becomes what a subscribe answers. Returns its marker.
@@ -90,11 +76,7 @@ private:
     // Ends the scenario: counts, lost contexts, the row.
     void finish(FaultTable::Row row);
 
-    std::unique_ptr<FakeHttpServer> m_server;
-    std::unique_ptr<FakeTerminalsService> m_stub;
-    std::unique_ptr<LinkTestEnvironment> m_env;
-    std::unique_ptr<AmqpTestProxy> m_proxy;
-    std::unique_ptr<AmqpRawConnection> m_publisher;
+    std::unique_ptr<BrokerLinkFixture> m_link;
     std::shared_ptr<EventBusSubscriber> m_subscription;
     QString m_password;
     int m_sequence = 0;
@@ -110,54 +92,33 @@ private:
 
 void TestFaults::initTestCase()
 {
-    AmqpRawConnection probe;
-    if (!probe.open(AmqpTestBroker::host(), AmqpTestBroker::port())) {
+    const QString unreachable = BrokerLinkFixture::unreachable();
+    if (!unreachable.isEmpty()) {
         if (qEnvironmentVariable("GS_SKIP_BROKER") == QLatin1String("1"))
             QSKIP("no broker (GS_SKIP_BROKER=1)");
-        QFAIL(qPrintable(QStringLiteral("no broker at %1:%2: %3")
-                             .arg(AmqpTestBroker::host())
-                             .arg(AmqpTestBroker::port())
-                             .arg(probe.lastError())));
+        QFAIL(qPrintable(unreachable));
     }
 }
 
 void TestFaults::init()
 {
-    m_server = std::make_unique<FakeHttpServer>();
-    QVERIFY(m_server->start());
-    m_stub = std::make_unique<FakeTerminalsService>(*m_server);
-    m_env = std::make_unique<LinkTestEnvironment>(m_stub->baseUrl());
-    // The real clock: the terminal stamps its messages with it.
-    UtilsClock::setSource({});
-    di<ServiceDevice>().init();
-    LinkTestEnvironment::initTerminals(di<ServiceTerminals>());
-    LinkTestEnvironment::setPayload();
-
-    m_proxy = std::make_unique<AmqpTestProxy>(AmqpTestBroker::host(), AmqpTestBroker::port());
     m_password = QStringLiteral("guest");
-    const QString name = AmqpTestBroker::uniqueName(QStringLiteral("guest-screen-app-faults"));
-    const int port = m_proxy->port();
-    rabbit().setSettingsAdjuster([this, name, port](AmqpConnectionSettings &settings) {
-        settings.connectionName = name;
-        settings.port = port;
+    BrokerLinkFixture::Options options;
+    options.connectionPrefix = QStringLiteral("guest-screen-app-faults");
+    options.connectionAttempts = 2;
+    options.attemptDelayMs = 100;
+    options.socketTimeoutMs = 1500;
+    options.handshakeTimeoutMs = 1500;
+    options.rpcTimeoutMs = 3000;
+    // A frozen broker is noticed after two silent periods.
+    options.heartbeatSeconds = 1;
+    options.reconnectDelayMs = 200;
+    options.seriesPauseMs = 1000;
+    options.channelSetupDelay = std::chrono::milliseconds(100);
+    options.adjust = [this](AmqpConnectionSettings &settings) {
         settings.password = m_password;
-        settings.connectionAttempts = 2;
-        settings.attemptDelayMs = 100;
-        settings.socketTimeoutMs = 1500;
-        settings.handshakeTimeoutMs = 1500;
-        settings.rpcTimeoutMs = 3000;
-        // A frozen broker is noticed after two silent periods.
-        settings.heartbeatSeconds = 1;
-    });
-    AmqpServiceTimings timings;
-    timings.reconnectDelayMs = 200;
-    timings.seriesPauseMs = 1000;
-    rabbit().setManagerTimings(timings);
-    rabbit().setChannelSetupDelay(std::chrono::milliseconds(100));
-
-    m_publisher = std::make_unique<AmqpRawConnection>();
-    QVERIFY2(m_publisher->open(AmqpTestBroker::host(), AmqpTestBroker::port()),
-             qPrintable(m_publisher->lastError()));
+    };
+    m_link = std::make_unique<BrokerLinkFixture>(options);
 
     m_sequence = 0;
     m_published = 0;
@@ -178,11 +139,7 @@ void TestFaults::cleanup()
     if (m_subscription)
         m_subscription->unsubscribe();
     m_subscription.reset();
-    m_publisher.reset();
-    m_env.reset();
-    m_proxy.reset();
-    m_stub.reset();
-    m_server.reset();
+    m_link.reset();
 }
 
 void TestFaults::cleanupTestCase()
@@ -200,20 +157,9 @@ void TestFaults::cleanupTestCase()
     QVERIFY2(table().write(path, title), qPrintable(path));
 }
 
-RabbitMQConfig TestFaults::brokerConfig() const
-{
-    RabbitMQConfig config;
-    config.user = QStringLiteral("guest");
-    config.password = QStringLiteral("guest");
-    config.vhost = QStringLiteral("/");
-    config.host = AmqpTestBroker::host();
-    config.port = QString::number(AmqpTestBroker::port());
-    return config;
-}
-
 bool TestFaults::startListening()
 {
-    const auto outcome = await(rabbit().startListen(brokerConfig()), 30000);
+    const auto outcome = BrokerLinkFixture::startListening();
     return outcome.done && !outcome.error;
 }
 
@@ -222,7 +168,7 @@ QString TestFaults::publish(const QString &order)
     QByteArray body;
     const QString marker = prepare(order, &body);
     if (!publishBody(body))
-        qWarning("publish failed: %s", qPrintable(m_publisher->lastError()));
+        qWarning("publish failed: %s", qPrintable(m_link->publisher().lastError()));
     return marker;
 }
 
@@ -233,9 +179,8 @@ QString TestFaults::prepare(const QString &order, QByteArray *body)
     QJsonObject orderJson = context.value(QStringLiteral("order")).toObject();
     orderJson.insert(QStringLiteral("id"), QStringLiteral("order-") + order);
     context.insert(QStringLiteral("order"), orderJson);
-    *body = LinkTestEnvironment::contextMessage(di<ServiceTerminals>().terminalId(), context,
-                                                LinkTestEnvironment::localIso(realNowMicros()));
-    m_stub->setTaskResult(context);
+    *body = BrokerLinkFixture::contextMessage(context, realNowMicros());
+    m_link->terminals().setTaskResult(context);
     ++m_published;
     // While the link is down only the newest context overall can come back (the resync);
     // the scenario waits for that one itself.
@@ -252,11 +197,11 @@ bool TestFaults::publishBody(const QByteArray &body)
     // publish while the screen is away is dropped by the broker rather than refused; a
     // refused one closes the channel, and the publisher then connects again.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (m_publisher->declareExchange(exchange(), QStringLiteral("direct"), true, true) == 0
-            && m_publisher->publish(exchange(), exchange(), body))
+        if (m_link->publisher().declareExchange(exchange(), QStringLiteral("direct"), true, true)
+                == 0
+            && m_link->publish(body))
             return true;
-        m_publisher = std::make_unique<AmqpRawConnection>();
-        if (!m_publisher->open(AmqpTestBroker::host(), AmqpTestBroker::port()))
+        if (!m_link->reopenPublisher())
             return false;
     }
     return false;
@@ -305,13 +250,13 @@ void TestFaults::forcedConnectionClose()
     bool recovered = true;
     for (int i = 0; i < rounds && recovered; ++i) {
         m_linkUp = false;
-        QElapsedTimer clock;
-        clock.start();
-        m_proxy->dropAll();
+        FaultRecovery round;
+        m_link->proxy().dropAll();
         const QString during = publish(QStringLiteral("a"));
         recovered = waitShown(during);
-        worst = qMax(worst, clock.elapsed());
-        total += clock.elapsed();
+        const qint64 took = round.stop();
+        worst = qMax(worst, took);
+        total += took;
         m_linkUp = true;
         // Live again: the next one arrives through the broker.
         recovered = recovered && waitShown(publish(QStringLiteral("a")));
@@ -330,22 +275,20 @@ void TestFaults::brokerRestart()
     QVERIFY(waitShown(publish(QStringLiteral("a"))));
     // Down: every connection is dropped and new ones are refused for a while.
     m_linkUp = false;
-    m_proxy->setMode(AmqpTestProxy::Mode::HangUp);
-    m_proxy->dropAll();
+    m_link->proxy().setMode(AmqpTestProxy::Mode::HangUp);
+    m_link->proxy().dropAll();
     publish(QStringLiteral("a"));
     const QString newest = publish(QStringLiteral("b"));
     QTest::qWait(3000); // the outage itself
-    m_proxy->setMode(AmqpTestProxy::Mode::Forward);
-    QElapsedTimer clock;
-    clock.start();
+    m_link->proxy().setMode(AmqpTestProxy::Mode::Forward);
+    FaultRecovery recovery;
     const bool shown = waitShown(newest);
-    const qint64 recovery = clock.elapsed();
+    recovery.stop();
     m_linkUp = true;
     const bool live = shown && waitShown(publish(QStringLiteral("b")));
     FaultTable::Row row;
     row.scenario = QStringLiteral("broker restart");
-    row.recoveryMs = live ? recovery : -1;
-    row.recovered = live;
+    recovery.record(row, live);
     row.note = QStringLiteral("3 s down; from the broker back");
     finish(row);
 }
@@ -356,24 +299,22 @@ void TestFaults::brokerFrozen()
     QVERIFY(waitShown(publish(QStringLiteral("a"))));
     // The broker stops answering without closing anything: only heartbeats tell.
     m_linkUp = false;
-    m_proxy->setMode(AmqpTestProxy::Mode::Silent);
-    m_proxy->freezeOpenConnections();
-    QElapsedTimer clock;
-    clock.start();
+    m_link->proxy().setMode(AmqpTestProxy::Mode::Silent);
+    m_link->proxy().freezeOpenConnections();
+    FaultRecovery recovery;
     const QString newest = publish(QStringLiteral("a"));
     QTest::qWait(4000); // the freeze itself
-    m_proxy->setMode(AmqpTestProxy::Mode::Forward);
+    m_link->proxy().setMode(AmqpTestProxy::Mode::Forward);
     const bool shown = waitShown(newest);
-    const qint64 recovery = clock.elapsed();
+    recovery.stop();
     m_linkUp = true;
     const bool live = shown && waitShown(publish(QStringLiteral("a")));
     FaultTable::Row row;
     row.scenario = QStringLiteral("broker frozen (heartbeat)");
-    row.recoveryMs = live ? recovery : -1;
-    row.recovered = live;
+    recovery.record(row, live);
     row.note = QStringLiteral("4 s frozen; from the freeze, heartbeat 1 s");
     row.note += QStringLiteral(", heartbeat failures %1")
-                    .arg(m_env->countContaining(QStringLiteral("heartbeat")));
+                    .arg(m_link->env().countContaining(QStringLiteral("heartbeat")));
     finish(row);
 }
 
@@ -385,42 +326,38 @@ void TestFaults::loginRefusedThenAllowed()
     QVERIFY(!startListening());
     m_password = QStringLiteral("guest");
     // The connection sequence retries with the session's (now valid) access.
-    QElapsedTimer clock;
-    clock.start();
+    FaultRecovery recovery;
     const bool started = startListening();
     // The start flow subscribes after a good start; here the stub answers what it would.
     di<ServiceTerminals>().sendSubscribe().then([](const std::optional<TaskResponse> &) {},
                                                 [](std::exception_ptr) {});
     const bool shown = started && waitShown(newest);
-    const qint64 recovery = clock.elapsed();
+    recovery.stop();
     m_linkUp = true;
     const bool live = shown && waitShown(publish(QStringLiteral("a")));
     FaultTable::Row row;
     row.scenario = QStringLiteral("login refused then allowed");
-    row.recoveryMs = live ? recovery : -1;
-    row.recovered = live;
+    recovery.record(row, live);
     row.note = QStringLiteral("from the retry with valid access");
     finish(row);
 }
 
 void TestFaults::brokerDownAtStart()
 {
-    m_proxy->setMode(AmqpTestProxy::Mode::HangUp);
+    m_link->proxy().setMode(AmqpTestProxy::Mode::HangUp);
     m_linkUp = false;
     QVERIFY(!startListening());
     const QString newest = publish(QStringLiteral("a"));
     QTest::qWait(2000); // still down
-    m_proxy->setMode(AmqpTestProxy::Mode::Forward);
-    QElapsedTimer clock;
-    clock.start();
+    m_link->proxy().setMode(AmqpTestProxy::Mode::Forward);
+    FaultRecovery recovery;
     const bool shown = waitShown(newest);
-    const qint64 recovery = clock.elapsed();
+    recovery.stop();
     m_linkUp = true;
     const bool live = shown && waitShown(publish(QStringLiteral("a")));
     FaultTable::Row row;
     row.scenario = QStringLiteral("broker down at start then up");
-    row.recoveryMs = live ? recovery : -1;
-    row.recovered = live;
+    recovery.record(row, live);
     row.note = QStringLiteral("from the broker up; no tap");
     finish(row);
 }
@@ -457,18 +394,16 @@ void TestFaults::burstOfContexts()
     plugin.join();
     QVERIFY(published);
     QCOMPARE(failures.load(), 0);
-    QElapsedTimer clock;
-    clock.start();
+    FaultRecovery recovery;
     const bool shown = waitShown(newest, 120000);
-    const qint64 drained = clock.elapsed();
+    recovery.stop();
     // Every order's newest context was on screen.
     bool all = shown;
     for (const QString &marker : std::as_const(m_newestOfOrder))
         all = all && m_applied.contains(marker);
     FaultTable::Row row;
     row.scenario = QStringLiteral("burst of %1 contexts").arg(count);
-    row.recoveryMs = all ? drained : -1;
-    row.recovered = all;
+    recovery.record(row, all);
     row.note = QStringLiteral("3 orders, from another thread; from the last publish to the "
                               "newest shown");
     finish(row);
@@ -488,8 +423,7 @@ void TestFaults::clockJumps()
     QVERIFY(waitShown(publish(QStringLiteral("a"))));
     // This screen's wall clock jumps; the terminal's does not.
     UtilsClock::setSource([jump] { return realNowMicros() + jump; });
-    QElapsedTimer clock;
-    clock.start();
+    FaultRecovery recovery;
     QString newest;
     bool shown = false;
     // The terminal goes on sending as the order changes, a context a second.
@@ -497,7 +431,7 @@ void TestFaults::clockJumps()
         newest = publish(QStringLiteral("a"));
         shown = waitShown(newest, 1000);
     }
-    const qint64 recovery = clock.elapsed();
+    recovery.stop();
     shown = shown && waitShown(publish(QStringLiteral("a")));
     UtilsClock::setSource({});
     // Contexts dropped until a steady skew was found are superseded by the shown ones.
@@ -505,8 +439,7 @@ void TestFaults::clockJumps()
     FaultTable::Row row;
     row.scenario = QStringLiteral("clock jump %1 h")
                        .arg(jump > 0 ? QStringLiteral("+2") : QStringLiteral("-2"));
-    row.recoveryMs = shown ? recovery : -1;
-    row.recovered = shown;
+    recovery.record(row, shown);
     row.note = QStringLiteral("skew found %1 ms; dropped as future %2")
                    .arg(rabbit().clockSkewMicros() / 1000)
                    .arg(health().ignoredByReason().value(ServiceRabbit::kReasonFuture));

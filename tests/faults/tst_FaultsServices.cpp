@@ -6,12 +6,14 @@
 #include "AppSettings.h"
 #include "AppSupport.h"
 #include "BackendDI.h"
+#include "BrokerLinkFixture.h"
 #include "FakeAuthService.h"
 #include "FakeHttpServer.h"
 #include "FakeLokiService.h"
 #include "FakePayloadsService.h"
 #include "FakeSentryService.h"
 #include "FakeTerminalsService.h"
+#include "FaultRecovery.h"
 #include "FaultTable.h"
 #include "HomeViewModel.h"
 #include "LimitedConsoleOutput.h"
@@ -29,6 +31,7 @@
 #include "ServiceAppContext.h"
 #include "ServiceAuth.h"
 #include "ServiceConnectionHealth.h"
+#include "ServiceConnectionSequence.h"
 #include "ServiceDevice.h"
 #include "ServiceLogSender.h"
 #include "ServicePayloads.h"
@@ -46,12 +49,10 @@
 #include "UtilsClock.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
@@ -82,18 +83,6 @@ FaultTable &servicesTable()
 {
     static FaultTable t;
     return t;
-}
-
-QString brokerHost()
-{
-    return qEnvironmentVariable("GS_AMQP_HOST", QStringLiteral("127.0.0.1"));
-}
-
-quint16 brokerPort()
-{
-    bool ok = false;
-    const int port = qEnvironmentVariableIntValue("GS_AMQP_PORT", &ok);
-    return ok ? quint16(port) : quint16(5672);
 }
 
 // The lines printed on standard output while it lives (the file log's own failures go
@@ -269,7 +258,7 @@ private:
 
 void TestFaultsServices::cleanup()
 {
-    HomeViewModel::setStepsOverride({});
+    HomeViewModel::setDialogsOverride({});
     m_env.reset();
     m_late.reset();
     m_server.reset();
@@ -290,15 +279,11 @@ void TestFaultsServices::cleanupTestCase()
 
 void TestFaultsServices::terminalsDownAtStart()
 {
-    {
-        QTcpSocket probe;
-        probe.connectToHost(brokerHost(), brokerPort());
-        if (!probe.waitForConnected(3000)) {
-            if (qEnvironmentVariable("GS_SKIP_BROKER") == QLatin1String("1"))
-                QSKIP("no broker (GS_SKIP_BROKER=1)");
-            QFAIL(qPrintable(
-                QStringLiteral("no broker at %1:%2").arg(brokerHost()).arg(brokerPort())));
-        }
+    const QString unreachable = BrokerLinkFixture::unreachable();
+    if (!unreachable.isEmpty()) {
+        if (qEnvironmentVariable("GS_SKIP_BROKER") == QLatin1String("1"))
+            QSKIP("no broker (GS_SKIP_BROKER=1)");
+        QFAIL(qPrintable(unreachable));
     }
     m_server = std::make_unique<FakeHttpServer>();
     QVERIFY(m_server->start());
@@ -318,23 +303,27 @@ void TestFaultsServices::terminalsDownAtStart()
 
     int alertsShown = 0;
     int alertsClosed = 0;
-    HomeViewModel::setStepsOverride([&alertsShown, &alertsClosed] {
-        HomeViewModel::Steps steps = HomeViewModel::defaultSteps();
-        steps.showRetryAlert = [&alertsShown](const QString &, const QString &, const QString &,
-                                              std::function<void()>) {
+    HomeViewModel::setDialogsOverride([&alertsShown, &alertsClosed] {
+        HomeViewModel::Dialogs dialogs = HomeViewModel::defaultDialogs();
+        dialogs.showRetryAlert = [&alertsShown](const QString &, const QString &, const QString &,
+                                                std::function<void()>) {
             ++alertsShown;
         };
-        steps.closeRetryAlert = [&alertsClosed] {
+        dialogs.closeRetryAlert = [&alertsClosed] {
             ++alertsClosed;
         };
-        return steps;
+        return dialogs;
     });
+    Registry::instance().registerLazySingleton<ServiceConnectionSequence>(
+        [] { return std::make_unique<ServiceConnectionSequence>(); },
+        [](ServiceConnectionSequence &s) { s.dispose(); });
+    ServiceConnectionSequence &sequence = di<ServiceConnectionSequence>();
     HomeViewModel home;
-    home.setRetryDelays(200, 800);
+    sequence.setRetryDelays(200, 800);
     home.checkConfig(); // as the first frame does
     // Three failures: 200, 400, then 800 ms waits, nobody tapping.
-    QTRY_COMPARE_WITH_TIMEOUT(home.retryIntervalMs(), 800, 15000);
-    QVERIFY(home.isRetryAlertShown());
+    QTRY_COMPARE_WITH_TIMEOUT(sequence.retryIntervalMs(), 800, 15000);
+    QVERIFY(sequence.isRetryAlertShown());
     const int failedConnects
         = ServicesEnvironment::count(QStringLiteral("Повтор подключения через"));
 
@@ -343,25 +332,22 @@ void TestFaultsServices::terminalsDownAtStart()
     QVERIFY(m_late->start(terminalsPort));
     FakeTerminalsService terminals(*m_late);
     terminals.setAcceptedToken(QStringLiteral("token-1"));
-    terminals.setConnectReply(
-        LinkTestEnvironment::connectReply(QStringLiteral("guest"), QStringLiteral("zx41"), 240,
-                                          brokerHost(), QString::number(brokerPort())));
+    terminals.setConnectReply(LinkTestEnvironment::connectReply(
+        QStringLiteral("guest"), QStringLiteral("zx41"), 240, AmqpTestBroker::host(),
+        QString::number(AmqpTestBroker::port())));
     const QString marker = QStringLiteral("after the outage");
     terminals.setTaskResult(LinkTestEnvironment::context(marker));
-    QElapsedTimer clock;
-    clock.start();
-    const bool recovered = QTest::qWaitFor(
+    FaultRecovery recovery;
+    const bool recovered = recovery.waitUntil(
         [&] {
-            return !home.isRetryAlertShown() && !home.isRetryPending()
+            return !sequence.isRetryAlertShown() && !sequence.isRetryPending()
                 && LinkTestEnvironment::currentMarker() == marker;
         },
         20000);
-    const qint64 recovery = clock.elapsed();
 
     FaultTable::Row row;
     row.scenario = QStringLiteral("terminals service down at start then up");
-    row.recoveryMs = recovered ? recovery : -1;
-    row.recovered = recovered;
+    recovery.record(row, recovered);
     row.published = 1;
     row.applied = LinkTestEnvironment::currentMarker() == marker ? 1 : 0;
     row.lost = 1 - row.applied;
@@ -410,8 +396,7 @@ void TestFaultsServices::unauthorizedStorm()
     constexpr int kEach = 16;
     QList<RestFuture<RootPayload>> payloadCalls;
     QList<RestFuture<TaskResponse>> taskCalls;
-    QElapsedTimer clock;
-    clock.start();
+    FaultRecovery recovery;
     TaskData task;
     task.method = ServiceTerminals::kSubscribeMethod;
     task.relativeExpiration = ServiceTerminals::kSubscribeRelativeExpiration;
@@ -428,15 +413,14 @@ void TestFaultsServices::unauthorizedStorm()
         succeeded += await(call, 20000).value ? 1 : 0;
     for (const auto &call : taskCalls)
         succeeded += await(call, 20000).value ? 1 : 0;
-    const qint64 elapsed = clock.elapsed();
+    recovery.stop();
     const int unauthorized = int(std::count_if(
         m_server->requests().cbegin(), m_server->requests().cend(),
         [](const FakeRequest &r) { return r.bearerToken() == QLatin1String("stale"); }));
 
     FaultTable::Row row;
     row.scenario = QStringLiteral("401 storm (%1 requests)").arg(2 * kEach);
-    row.recovered = succeeded == 2 * kEach && auth.tokenRequests() == 1;
-    row.recoveryMs = row.recovered ? elapsed : -1;
+    recovery.record(row, succeeded == 2 * kEach && auth.tokenRequests() == 1);
     row.note = QStringLiteral("answered 401: %1; token requests %2; succeeded %3; from the "
                               "storm to the last answer")
                    .arg(unauthorized)
@@ -485,11 +469,9 @@ void TestFaultsServices::lokiDownForLong()
     m_server = std::make_unique<FakeHttpServer>();
     QVERIFY(m_server->start(lokiPort));
     FakeLokiService loki(*m_server);
-    QElapsedTimer clock;
-    clock.start();
-    const bool delivered = QTest::qWaitFor(
+    FaultRecovery recovery;
+    const bool delivered = recovery.waitUntil(
         [&] { return !finished.isEmpty() && finished.last().first().toBool(); }, 20000);
-    const qint64 recovery = clock.elapsed();
     const QStringList pushed = loki.pushedLines();
     const QString newest = QStringLiteral("line %1 ").arg(kLines - 1);
     const int backlog
@@ -497,8 +479,7 @@ void TestFaultsServices::lokiDownForLong()
 
     FaultTable::Row row;
     row.scenario = QStringLiteral("Loki down 30 h (simulated) then back");
-    row.recovered = delivered && !pushed.filter(newest).isEmpty();
-    row.recoveryMs = row.recovered ? recovery : -1;
+    recovery.record(row, delivered && !pushed.filter(newest).isEmpty());
     row.published = kLines;
     row.applied = backlog;
     row.note = QStringLiteral("queue at most %1 lines / %2 KiB (cap %3 / %4 KiB); dropped "
@@ -540,12 +521,11 @@ void TestFaultsServices::lokiRefusesBatch()
     QVERIFY(finished.wait(5000));
     QCOMPARE(finished.last().first().toBool(), false);
     loki.setFailureStatus(0);
-    QElapsedTimer clock;
-    clock.start();
+    FaultRecovery recovery;
     di<Logger>().info(QStringLiteral("later line"));
     QTRY_VERIFY_WITH_TIMEOUT(!loki.pushedLines().filter(QStringLiteral("later line")).isEmpty(),
                              5000);
-    const qint64 recovery = clock.elapsed();
+    recovery.stop();
     // A few more rounds: the refused batch never comes back.
     const qsizetype rounds = finished.size();
     QTRY_VERIFY_WITH_TIMEOUT(finished.size() >= rounds + 3, 5000);
@@ -555,8 +535,7 @@ void TestFaultsServices::lokiRefusesBatch()
 
     FaultTable::Row row;
     row.scenario = QStringLiteral("Loki 400");
-    row.recovered = sentAgain == 0 && loki.pushes().first().body.contains("refused line");
-    row.recoveryMs = row.recovered ? recovery : -1;
+    recovery.record(row, sentAgain == 0 && loki.pushes().first().body.contains("refused line"));
     row.note = QStringLiteral("batch dropped (%1 lines), sent again %2 times; pushes %3; from "
                               "the refusal to the next line delivered")
                    .arg(sender.droppedCount())
@@ -676,8 +655,7 @@ void TestFaultsServices::corruptStoredValues()
     QVERIFY(plant(files.keyFilePath(), key));
 
     // The start, in the program's order: storage, token, device, payload, session.
-    QElapsedTimer clock;
-    clock.start();
+    FaultRecovery recovery;
     AppSupport::init();
     bool authReady = false;
     di<ServiceAuth>().init([&authReady] { authReady = true; });
@@ -685,7 +663,7 @@ void TestFaultsServices::corruptStoredValues()
     di<ServiceDevice>().init();
     di<ServicePayloads>().init();
     LinkTestEnvironment::initTerminals(di<ServiceTerminals>());
-    const qint64 started = clock.elapsed();
+    recovery.stop();
 
     // Defaults everywhere, and the store works again.
     const bool defaults = !di<ServiceAuth>().hasAuthData() && !di<ServicePayloads>().data()
@@ -700,8 +678,7 @@ void TestFaultsServices::corruptStoredValues()
     FaultTable::Row row;
     row.scenario = QStringLiteral("corrupt stored values at start (%1)")
                        .arg(QString::fromLatin1(QTest::currentDataTag()));
-    row.recovered = defaults && logged && usable;
-    row.recoveryMs = row.recovered ? started : -1;
+    recovery.record(row, defaults && logged && usable);
     row.note = QStringLiteral("started with defaults %1, logged %2, store usable after %3; "
                               "log lines %4; recovery: the start itself")
                    .arg(defaults ? QStringLiteral("yes") : QStringLiteral("no"),
@@ -755,8 +732,7 @@ void TestFaultsServices::unwritableLogFolder()
     sender.init();
 
     constexpr int kLines = 40;
-    QElapsedTimer clock;
-    clock.start();
+    FaultRecovery recovery;
     StdoutCapture capture;
     for (int i = 0; i < kLines; ++i) {
         if (!atStart && i == kLines / 2)
@@ -767,7 +743,7 @@ void TestFaultsServices::unwritableLogFolder()
     unblock();
     const QString last = QStringLiteral("kept line %1").arg(kLines - 1);
     QTRY_VERIFY_WITH_TIMEOUT(!loki.pushedLines().filter(last).isEmpty(), 5000);
-    const qint64 shippedMs = clock.elapsed();
+    recovery.stop();
     const int inMemory = ServicesEnvironment::count(QStringLiteral("kept line"));
     const int shipped = int(loki.pushedLines().filter(QStringLiteral("kept line")).size());
     const int fileFailures = int(printed.count(QStringLiteral("Error while")));
@@ -777,8 +753,7 @@ void TestFaultsServices::unwritableLogFolder()
                        .arg(QString::fromLatin1(QTest::currentDataTag()));
     row.published = kLines;
     row.applied = inMemory;
-    row.recovered = fileFailures == 1 && inMemory == kLines && shipped == kLines;
-    row.recoveryMs = row.recovered ? shippedMs : -1;
+    recovery.record(row, fileFailures == 1 && inMemory == kLines && shipped == kLines);
     row.note = QStringLiteral("file failure printed %1 times; lines in memory %2, shipped %3; "
                               "recovery: to the last line shipped")
                    .arg(fileFailures)

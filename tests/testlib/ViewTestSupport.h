@@ -6,6 +6,7 @@
 #include "Registry.h"
 #include "ScreenTestSupport.h"
 #include "ServiceAppContext.h"
+#include "ServiceConnectionSequence.h"
 #include "ServiceDisplayScale.h"
 #include "WidgetsDI.h"
 
@@ -30,20 +31,22 @@ inline void registerHomeServices(const QString &assetsDir)
     registry.registerLazySingleton<ServiceDisplayScale>(
         [] { return std::make_unique<ServiceDisplayScale>(); });
     WidgetsDI::setup();
-    // No network: the connection sequence stops at "no payload".
-    HomeViewModel::setStepsOverride([] {
-        HomeViewModel::Steps steps;
-        steps.hasPayload = [] {
-            return false;
-        };
-        return steps;
-    });
+    // No network: the connection sequence stops at "no payload", and the home screen opens
+    // no dialog for it.
+    ServiceConnectionSequence::Steps steps;
+    steps.hasPayload = [] {
+        return false;
+    };
+    registry.registerLazySingleton<ServiceConnectionSequence>(
+        [steps] { return std::make_unique<ServiceConnectionSequence>(steps); },
+        [](ServiceConnectionSequence &s) { s.dispose(); });
+    HomeViewModel::setDialogsOverride([] { return HomeViewModel::Dialogs(); });
 }
 
 // Undoes either set-up, so the next test starts from nothing.
 inline void resetViewServices()
 {
-    HomeViewModel::setStepsOverride({});
+    HomeViewModel::setDialogsOverride({});
     AppTranslates::setUpperCaseSource({});
     Registry::instance().reset();
     AppAssetsPath::setOverride(QString());

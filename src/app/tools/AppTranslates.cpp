@@ -1,11 +1,12 @@
 #include "AppTranslates.h"
 
+#include "PluralRules.h"
 #include "Registry.h"
 #include "ServicePlumeBuildConfig.h"
 #include "ServicePlumeDesign.h"
+#include "Translate.h"
 
 #include <QMetaEnum>
-#include <cmath>
 
 namespace {
 // Line breaks, U+2028 (line separator) and U+00A0 (no-break space) are part of the texts.
@@ -157,10 +158,22 @@ QString AppTranslates::pluralBonus(double n)
         return toString(pluralBonusOne);
     if (n == 2)
         return toString(pluralBonusTwo);
-    // English cardinal rules: "one" for a whole number whose absolute value is 1, "other"
-    // for everything else; English has no "few" or "many".
-    if (std::abs(n) == 1)
+    // The rules of the language the texts are written in: English rules would write
+    // "3 баллов" and "22 баллов".
+    switch (PluralRules::cardinal(Translate::kLanguageCode, n)) {
+    case PluralRules::Category::Zero:
+        return toString(pluralBonusZero);
+    case PluralRules::Category::One:
         return toString(pluralBonusOne);
+    case PluralRules::Category::Two:
+        return toString(pluralBonusTwo);
+    case PluralRules::Category::Few:
+        return toString(pluralBonusFew);
+    case PluralRules::Category::Many:
+        return toString(pluralBonusMany);
+    case PluralRules::Category::Other:
+        break;
+    }
     return toString(pluralBonusOther);
 }
 

@@ -81,8 +81,9 @@ public:
     static QString toUpperCaseIfDefault(Value value);
     // The same rule for any text (names, tags, the currency sign).
     static QString toUpperCaseIfDefault(const QString &text);
-    // The points word for n: 0, 1 and 2 have their own texts; any other n takes the form of
-    // the English plural rules ("one" for a whole 1 or -1, else "other").
+    // The points word for n: 0, 1 and 2 have their own texts; any other n takes the form
+    // that the plural rules of the texts' language give (Russian: 21 one, 3 and 22 few,
+    // 5 and 11 many, 1.5 other).
     static QString pluralBonus(double n);
 
     // Replace where texts and the upper-case rule come from; an empty function restores the

@@ -1,5 +1,7 @@
 #include "ToolsMapper.h"
 
+#include "Decimal.h"
+
 #include <QLocale>
 #include <cmath>
 #include <stdexcept>
@@ -91,8 +93,17 @@ QString ToolsMapper::doubleToString(double x)
 
 QString ToolsMapper::twoAfterDot(double x)
 {
-    const double cut = std::trunc(x * 100) / 100;
-    QString text = doubleToString(cut);
+    // Cut the decimal the double stands for, not its binary value: 8.2 is 8.1999... in
+    // binary, and cutting that would show 8.19 while the total subtracts 8.20.
+    QString text;
+    const std::optional<Decimal> exact
+        = std::abs(x) < 1e21 ? Decimal::fromDouble(x) : std::optional<Decimal>();
+    if (exact) {
+        text = exact->round(2, Decimal::Rounding::TowardZero).normalized().toString();
+    } else {
+        // Beyond plain notation (or not a number): the shortest text as it is.
+        text = doubleToString(std::trunc(x * 100) / 100);
+    }
     const int dot = text.indexOf(QLatin1Char('.'));
     if (dot < 0)
         text += QStringLiteral(".00");

@@ -18,6 +18,7 @@ public:
     static std::optional<double> asDoubleNullable(const QJsonValue &value);
 
     // Cut (not rounded) to two decimals, written with at least two digits after the point.
+    // The cut works on the decimal the double stands for (its shortest text): 8.2 gives 8.20.
     static QString twoAfterDot(double x);
     // Same with a blank between groups of three digits before the point: 1 234 567.50.
     static QString roundPrice_twoAfterDot(double x);

@@ -147,7 +147,8 @@ void ScreenDebugModel::setUseDefaultConfig(bool value)
 {
     di<ServicePlumeDebug>().setUseDefaultConfig(value);
     try {
-        di<ServicePlumeDesign>().onBuildConfigUpdate();
+        di<ServicePlumeDesign>().onBuildConfigUpdate(
+            di<ServicePlumeBuildConfig>().getBuildConfig());
     } catch (const std::exception &error) {
         logE(QStringLiteral("Failed rebuild design"), error);
     }

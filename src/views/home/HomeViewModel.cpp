@@ -4,19 +4,16 @@
 #include "AppTranslates.h"
 #include "DesignLook.h"
 #include "DialogNavigator.h"
-#include "ErrorReporter.h"
 #include "EventAppContextChanged.h"
 #include "Log.h"
 #include "OrderLook.h"
 #include "PlumeJson.h"
 #include "Registry.h"
-#include "RequestFailure.h"
 #include "ServiceAppContext.h"
-#include "ServiceAuth.h"
+#include "ServiceConnectionSequence.h"
 #include "ServiceDialogs.h"
 #include "ServiceDisplayScale.h"
 #include "ServiceLogSender.h"
-#include "ServicePayloads.h"
 #include "ServicePlumeDebug.h"
 #include "ServicePlumeDesign.h"
 #include "ServiceTerminals.h"
@@ -27,9 +24,9 @@
 #include <utility>
 
 namespace {
-std::function<HomeViewModel::Steps()> &stepsOverride()
+std::function<HomeViewModel::Dialogs()> &dialogsOverride()
 {
-    static std::function<HomeViewModel::Steps()> factory;
+    static std::function<HomeViewModel::Dialogs()> factory;
     return factory;
 }
 
@@ -65,27 +62,9 @@ double HomeViewModel::leftRatioFor(bool wide)
     return wide ? 540.0 / 1024.0 : 0.5;
 }
 
-HomeViewModel::Steps HomeViewModel::defaultSteps()
+HomeViewModel::Dialogs HomeViewModel::defaultDialogs()
 {
-    Steps steps;
-    steps.hasPayload = [] {
-        return registered<ServicePayloads>() && di<ServicePayloads>().data().has_value();
-    };
-    steps.hasToken = [] {
-        return registered<ServiceAuth>() && di<ServiceAuth>().isContainsToken();
-    };
-    steps.getNewToken = [] {
-        return di<ServiceAuth>().getNewToken(true).map([](const AuthData &) { return true; });
-    };
-    steps.connect = [] {
-        return di<ServiceTerminals>().sendConnect(false).map(
-            [](const ConnectResponse &) { return true; });
-    };
-    steps.subscribe = [] {
-        return di<ServiceTerminals>()
-            .sendSubscribe(ServiceTerminals::kSourceManual, true, false, false)
-            .map([](const std::optional<TaskResponse> &) { return true; });
-    };
+    Dialogs steps;
     steps.openConnectDialog = [] {
         ServiceDialogs::instance().showConnect(false);
     };
@@ -121,19 +100,18 @@ HomeViewModel::Steps HomeViewModel::defaultSteps()
     return steps;
 }
 
-void HomeViewModel::setStepsOverride(std::function<Steps()> factory)
+void HomeViewModel::setDialogsOverride(std::function<Dialogs()> factory)
 {
-    stepsOverride() = std::move(factory);
+    dialogsOverride() = std::move(factory);
 }
 
 HomeViewModel::HomeViewModel(QObject *parent)
     : QObject(parent)
-    , m_steps(stepsOverride() ? stepsOverride()() : defaultSteps())
+    , m_dialogs(dialogsOverride() ? dialogsOverride()() : defaultDialogs())
 {
     m_serviceButtonsTimer.setSingleShot(true);
     m_serviceButtonsTimer.setInterval(kServiceButtonsMs);
-    m_retryTimer.setSingleShot(true);
-    connect(&m_retryTimer, &QTimer::timeout, this, &HomeViewModel::checkConfig);
+    connectSequence();
     // The debug screen asks for the settings PIN through the service dialogs.
     if (Registry::instance().isRegistered<ServicePlumeDebug>()) {
         di<ServicePlumeDebug>().setPinCheck([](std::function<void(bool)> confirmed) {
@@ -168,7 +146,6 @@ HomeViewModel::HomeViewModel(QObject *parent)
 HomeViewModel::~HomeViewModel()
 {
     m_serviceButtonsTimer.stop();
-    m_retryTimer.stop();
     if (m_scaleListener && registered<ServiceDisplayScale>())
         di<ServiceDisplayScale>().removeListener(m_scaleListener);
     if (m_contextSubscription)
@@ -253,109 +230,46 @@ void HomeViewModel::onDoubleTap()
     rebuild();
 }
 
+bool HomeViewModel::isSequenceOfThisScreen() const
+{
+    return registered<ServiceConnectionSequence>()
+        && di<ServiceConnectionSequence>().screen() == this;
+}
+
+void HomeViewModel::connectSequence()
+{
+    if (!registered<ServiceConnectionSequence>())
+        return;
+    ServiceConnectionSequence *sequence = &di<ServiceConnectionSequence>();
+    connect(sequence, &ServiceConnectionSequence::connectDialogNeeded, this, [this] {
+        if (!isSequenceOfThisScreen())
+            return;
+        emit connectDialogRequested(false);
+        if (m_dialogs.openConnectDialog)
+            m_dialogs.openConnectDialog();
+    });
+    connect(sequence, &ServiceConnectionSequence::retryAlertNeeded, this,
+            [this](const QString &debugText) {
+                if (!isSequenceOfThisScreen() || !m_dialogs.showRetryAlert)
+                    return;
+                QPointer<HomeViewModel> self(this);
+                m_dialogs.showRetryAlert(AppTranslates::toString(AppTranslates::errorUnknown),
+                                         AppTranslates::toString(AppTranslates::alertRepeat),
+                                         debugText, [self] {
+                                             if (self && self->isSequenceOfThisScreen())
+                                                 di<ServiceConnectionSequence>().retryFromAlert();
+                                         });
+            });
+    connect(sequence, &ServiceConnectionSequence::retryAlertCloseNeeded, this, [this] {
+        if (isSequenceOfThisScreen() && m_dialogs.closeRetryAlert)
+            m_dialogs.closeRetryAlert();
+    });
+}
+
 void HomeViewModel::checkConfig()
 {
-    // The button retries at once: a pending automatic retry would only repeat it.
-    m_retryTimer.stop();
-    ++m_sequence;
-    if (!m_steps.hasPayload || !m_steps.hasPayload()) {
-        emit connectDialogRequested(false);
-        if (m_steps.openConnectDialog)
-            m_steps.openConnectDialog();
-        return;
-    }
-    if (m_steps.hasToken && m_steps.hasToken()) {
-        startSequenceAfterToken();
-        return;
-    }
-    QPointer<HomeViewModel> self(this);
-    const quint64 run = m_sequence;
-    m_steps.getNewToken().then(
-        [self, run](const bool &) {
-            if (self && run == self->m_sequence)
-                self->startSequenceAfterToken();
-        },
-        [self, run](std::exception_ptr error) {
-            // Gone while waiting: still logged and reported, only without the alert.
-            if (!self || run == self->m_sequence)
-                fail(self, QStringLiteral("Failed get new token"), error);
-        });
-}
-
-void HomeViewModel::startSequenceAfterToken()
-{
-    QPointer<HomeViewModel> self(this);
-    const quint64 run = m_sequence;
-    m_steps.connect().then(
-        [self, run](const bool &) {
-            if (self && run == self->m_sequence)
-                self->subscribeStep();
-        },
-        [self, run](std::exception_ptr error) {
-            // Gone while waiting: still logged and reported, only without the alert.
-            if (!self || run == self->m_sequence)
-                fail(self, QStringLiteral("Failed connect to terminals"), error);
-        });
-}
-
-void HomeViewModel::subscribeStep()
-{
-    QPointer<HomeViewModel> self(this);
-    const quint64 run = m_sequence;
-    m_steps.subscribe().then(
-        [self, run](const bool &) {
-            if (self && run == self->m_sequence)
-                self->succeeded();
-        },
-        [self, run](std::exception_ptr error) {
-            if (!self || run == self->m_sequence)
-                fail(self, QStringLiteral("Failed subscribe to updates"), error);
-        });
-}
-
-void HomeViewModel::fail(QPointer<HomeViewModel> self, const QString &message,
-                         std::exception_ptr error)
-{
-    const RequestFailure failure = RequestFailure::fromException(error);
-    logE(message, failure.text());
-    if (ErrorReporter *reporter = ErrorReporter::current())
-        reporter->captureException(failure.typeName(), failure.text());
-    if (!self)
-        return;
-    // Nobody may be there to tap: the sequence is retried by itself meanwhile.
-    self->scheduleRetry();
-    if (!self->m_steps.showRetryAlert || self->m_retryAlertShown)
-        return;
-    self->m_retryAlertShown = true;
-    self->m_steps.showRetryAlert(AppTranslates::toString(AppTranslates::errorUnknown),
-                                 AppTranslates::toString(AppTranslates::alertRepeat),
-                                 failure.text(), [self] {
-                                     if (!self)
-                                         return;
-                                     // The button closed the alert.
-                                     self->m_retryAlertShown = false;
-                                     self->checkConfig();
-                                 });
-}
-
-void HomeViewModel::scheduleRetry()
-{
-    const int delay = m_retryNextMs;
-    m_retryNextMs = qMin(m_retryMaxMs, delay * 2);
-    logI(QStringLiteral("Повтор подключения через [%1] мс").arg(delay));
-    m_retryTimer.start(delay);
-}
-
-void HomeViewModel::succeeded()
-{
-    m_retryTimer.stop();
-    m_retryNextMs = m_retryFirstMs;
-    if (!m_retryAlertShown)
-        return;
-    m_retryAlertShown = false;
-    logI(QStringLiteral("Подключение восстановлено, окно повтора закрыто"));
-    if (m_steps.closeRetryAlert)
-        m_steps.closeRetryAlert();
+    if (registered<ServiceConnectionSequence>())
+        di<ServiceConnectionSequence>().start(this);
 }
 
 QVariantMap HomeViewModel::onDebugTap() const

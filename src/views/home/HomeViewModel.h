@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AppContext.h"
-#include "RestFuture.h"
 
 #include <QColor>
 #include <QObject>
@@ -11,16 +10,17 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
-#include <exception>
 #include <functional>
 #include <memory>
 
 class EventBusSubscriber;
 
 // The home screen's state: which view the guest sees (idle view, order layout, payment
-// dialog over it), the panel proportions, the service buttons, and the start-up connection
-// sequence (token, connect, subscribe) with its retry alert. It holds no order data: every
-// context, design or scale change re-reads the stores and bumps `revision`.
+// dialog over it), the panel proportions, the service buttons, and the view side of the
+// start-up connection sequence: after the first frame it starts ServiceConnectionSequence
+// and opens the connection dialog or shows and closes the retry alert when that asks. It
+// holds no order data: every context, design or scale change re-reads the stores and bumps
+// `revision`.
 class HomeViewModel : public QObject
 {
     Q_OBJECT
@@ -39,10 +39,6 @@ class HomeViewModel : public QObject
 
 public:
     static constexpr int kServiceButtonsMs = 5000;
-    // A failed connection sequence is retried by itself: first after 5 s, each further
-    // failure doubles the wait, up to 5 minutes.
-    static constexpr int kRetryFirstMs = 5000;
-    static constexpr int kRetryMaxMs = 300000;
 
     // What the home screen shows for a context.
     struct View
@@ -63,15 +59,10 @@ public:
     // The left panel's share of the width: 540 of 1024 on the wide grid, half otherwise.
     static double leftRatioFor(bool wide);
 
-    // The steps of the connection sequence; by default the registered services. Tests (and
-    // a program without some service) replace them.
-    struct Steps
+    // What the screen does when the connection sequence asks; by default the service
+    // dialogs and the navigator's alert. Tests replace them.
+    struct Dialogs
     {
-        std::function<bool()> hasPayload;
-        std::function<bool()> hasToken;
-        std::function<RestFuture<bool>()> getNewToken;
-        std::function<RestFuture<bool>()> connect;
-        std::function<RestFuture<bool>()> subscribe;
         // The connection dialog (not cancellable from here).
         std::function<void()> openConnectDialog;
         // The retry alert: title, button text, debug text; `retry` is its button action.
@@ -81,9 +72,9 @@ public:
         // Closes the retry alert when it is still open (the sequence went through).
         std::function<void()> closeRetryAlert;
     };
-    static Steps defaultSteps();
-    // Replaces the steps of every home screen made afterwards (empty: the defaults).
-    static void setStepsOverride(std::function<Steps()> factory);
+    static Dialogs defaultDialogs();
+    // Replaces the dialogs of every home screen made afterwards (empty: the defaults).
+    static void setDialogsOverride(std::function<Dialogs()> factory);
 
     explicit HomeViewModel(QObject *parent = nullptr);
     ~HomeViewModel() override;
@@ -103,22 +94,12 @@ public:
     bool isServiceButtonsTimerActive() const { return m_serviceButtonsTimer.isActive(); }
     int serviceButtonsRemainingMs() const { return m_serviceButtonsTimer.remainingTime(); }
     void setServiceButtonsInterval(int ms) { m_serviceButtonsTimer.setInterval(ms); }
-    // The pending automatic retry of the connection sequence.
-    bool isRetryPending() const { return m_retryTimer.isActive(); }
-    int retryIntervalMs() const { return m_retryTimer.interval(); }
-    bool isRetryAlertShown() const { return m_retryAlertShown; }
-    // The program keeps 5 s and 5 minutes; tests shorten them.
-    void setRetryDelays(int firstMs, int maxMs)
-    {
-        m_retryFirstMs = firstMs;
-        m_retryMaxMs = maxMs;
-        m_retryNextMs = firstMs;
-    }
 
     // The screen's item: the first frame of its window starts checkConfig; the window's size
     // is logged with every order layout.
     Q_INVOKABLE void attach(QQuickItem *item);
-    // The connection sequence; also the retry alert's action.
+    // Starts the connection sequence for this screen (the registered
+    // ServiceConnectionSequence; none registered: nothing to start).
     Q_INVOKABLE void checkConfig();
     Q_INVOKABLE void onDoubleTap();
     // Re-reads everything and announces the rebuild.
@@ -131,20 +112,16 @@ public:
 signals:
     void rebuilt();
     void serviceButtonsChanged();
-    // The connection dialog was asked for (the steps' openConnectDialog opens it).
+    // The connection dialog was asked for (the dialogs' openConnectDialog opens it).
     void connectDialogRequested(bool isCancelable);
 
 private:
-    void startSequenceAfterToken();
-    void subscribeStep();
-    void succeeded();
-    void scheduleRetry();
-    // Logs and reports a failed step; the retry alert only while the screen is there.
-    static void fail(QPointer<HomeViewModel> self, const QString &message,
-                     std::exception_ptr error);
+    // Whether the sequence speaks to this screen (another one may have started it since).
+    bool isSequenceOfThisScreen() const;
+    void connectSequence();
     void readView();
 
-    Steps m_steps;
+    Dialogs m_dialogs;
     View m_view;
     bool m_wide = true;
     int m_revision = 0;
@@ -153,14 +130,6 @@ private:
     QPointer<QQuickItem> m_item;
     QMetaObject::Connection m_firstFrame;
     bool m_started = false;
-    // Automatic retries of a failed sequence, while the retry alert stays up.
-    QTimer m_retryTimer;
-    int m_retryFirstMs = kRetryFirstMs;
-    int m_retryMaxMs = kRetryMaxMs;
-    int m_retryNextMs = kRetryFirstMs;
-    bool m_retryAlertShown = false;
-    // Bumped by every run of the sequence: answers of an older run change nothing.
-    quint64 m_sequence = 0;
     std::shared_ptr<EventBusSubscriber> m_contextSubscription;
     int m_scaleListener = 0;
 };

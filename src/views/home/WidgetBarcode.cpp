@@ -16,6 +16,8 @@ void WidgetBarcode::setData(const QString &data)
         return;
     m_data = data;
     emit dataChanged();
+    if (isComponentComplete())
+        renderOnce();
 }
 
 void WidgetBarcode::setType(const QString &type)
@@ -48,6 +50,16 @@ void WidgetBarcode::setBacking(const QColor &color)
 void WidgetBarcode::componentComplete()
 {
     QQuickPaintedItem::componentComplete();
+    renderOnce();
+}
+
+void WidgetBarcode::renderOnce()
+{
+    // A binding may hand the text over only after the item is complete; an empty text is
+    // "not yet", not a code that fails (which would log a false error).
+    if (m_rendered || m_data.isEmpty())
+        return;
+    m_rendered = true;
     m_symbol = BarcodeRenderer::render(m_data, m_type);
     emit rendered();
     update();

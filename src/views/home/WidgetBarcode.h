@@ -9,9 +9,11 @@
 #include <QtQml/qqmlregistration.h>
 
 // A QR code or one-dimensional barcode of `data`, opaque black, fitted into a square box of
-// side `size`. It renders once, when the item is complete: a later change of `data` or
-// `type` needs a new item. Modules are drawn on whole device pixels when they are at least one
-// pixel wide, so the code stays sharp (and scannable) at every scale.
+// side `size`. It renders once, when the item is complete with a non-empty `data` (or when
+// the first non-empty `data` arrives after that): a later change of `data` or `type` needs a
+// new item. An empty `data` draws nothing and logs nothing. Modules are drawn on whole device
+// pixels when they are at least one pixel wide, so the code stays sharp (and scannable) at every
+// scale.
 class WidgetBarcode : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -58,9 +60,12 @@ protected:
     void componentComplete() override;
 
 private:
+    void renderOnce();
+
     QString m_data;
     QString m_type;
     double m_size = 0;
     QColor m_backing;
     BarcodeRenderer::Symbol m_symbol;
+    bool m_rendered = false;
 };

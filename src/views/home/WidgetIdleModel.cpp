@@ -1,10 +1,13 @@
 #include "WidgetIdleModel.h"
 
+#include "EventAppContextChanged.h"
+#include "EventBusSubscriber.h"
 #include "FailedImageFlow.h"
 #include "Log.h"
 #include "PanelLook.h"
 #include "Registry.h"
 #include "ServiceAppContext.h"
+#include "ToolsEventBus.h"
 
 #include <QPointer>
 
@@ -15,11 +18,23 @@ WidgetIdleModel::WidgetIdleModel(QObject *parent)
             &WidgetIdleModel::currentIndexChanged);
     connect(&m_pager, &SlidePager::jumpRequested, this, &WidgetIdleModel::jumpRequested);
     connect(&m_pager, &SlidePager::animateRequested, this, &WidgetIdleModel::animateRequested);
+    // Every tick works on the list as it is now.
+    connect(&m_pager, &SlidePager::ticking, this, &WidgetIdleModel::refresh);
     rebuild();
+    if (Registry::instance().isRegistered<ToolsEventBus>())
+        m_contextSubscription = di<ToolsEventBus>().subscribe<EventAppContextChanged>(
+            [this](const EventAppContextChanged &) {
+                if (!m_pager.isDisposed())
+                    refresh();
+            });
     startAutoScroll();
 }
 
-WidgetIdleModel::~WidgetIdleModel() = default;
+WidgetIdleModel::~WidgetIdleModel()
+{
+    if (m_contextSubscription)
+        m_contextSubscription->unsubscribe();
+}
 
 void WidgetIdleModel::rebuild()
 {
@@ -31,6 +46,15 @@ void WidgetIdleModel::rebuild()
     m_pager.setCount(count());
     if (m_images.isEmpty())
         emit picturesGone();
+}
+
+void WidgetIdleModel::refresh()
+{
+    const QStringList images = Registry::instance().isRegistered<ServiceAppContext>()
+        ? di<ServiceAppContext>().getGreetingPromoImages()
+        : QStringList();
+    if (images != m_images)
+        rebuild();
 }
 
 void WidgetIdleModel::onPageChanged(double page)

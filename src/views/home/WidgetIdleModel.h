@@ -7,11 +7,15 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
+
+class EventBusSubscriber;
 
 // The idle slide show of greeting pictures: which picture is on screen, the 6-second
 // auto-advance, and the pictures that failed to load dropping out. The view owns the pages
 // (page i shows picture i mod n) and reports its position with onPageChanged; this model asks
-// it to jump or to animate to a page.
+// it to jump or to animate to a page. The pictures are read anew from the store whenever the
+// context changes and at every tick, so a new list shows while the view stays on screen.
 class WidgetIdleModel : public QObject
 {
     Q_OBJECT
@@ -75,7 +79,11 @@ signals:
     void picturesGone();
 
 private:
+    // Reads the pictures again; announces only a list that differs.
+    void refresh();
+
     QStringList m_images;
     SlidePager m_pager;
     QColor m_backgroundColor;
+    std::shared_ptr<EventBusSubscriber> m_contextSubscription;
 };

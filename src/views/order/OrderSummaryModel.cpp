@@ -45,5 +45,6 @@ void OrderSummaryModel::setOrder(const Order &order, RoundingRule rule)
     m_total = total(order, rule);
     m_totalValue = m_total.toDouble();
     m_totalDecimals = ToolsMapperDecimal::decimalPlaces(m_total);
+    m_totalSeparator = m_totalDecimals > 0 ? QStringLiteral(" ") : QStringLiteral(".");
     emit changed();
 }

@@ -30,6 +30,7 @@ class OrderSummaryModel : public QObject
     Q_PROPERTY(QString totalLabel READ totalLabel NOTIFY changed)
     Q_PROPERTY(double totalValue READ totalValue NOTIFY changed)
     Q_PROPERTY(int totalDecimals READ totalDecimals NOTIFY changed)
+    Q_PROPERTY(QString totalSeparator READ totalSeparator NOTIFY changed)
     Q_PROPERTY(QString currency READ currency NOTIFY changed)
     Q_PROPERTY(QColor labelColor READ labelColor NOTIFY changed)
     Q_PROPERTY(QColor mutedColor READ mutedColor NOTIFY changed)
@@ -57,6 +58,9 @@ public:
     QString totalLabel() const { return m_totalLabel; }
     double totalValue() const { return m_totalValue; }
     int totalDecimals() const { return m_totalDecimals; }
+    // Between groups of three in the total: a full stop for a whole total ("1.250 ₽"); a
+    // blank when it has decimals, where a full stop would read as a second point.
+    QString totalSeparator() const { return m_totalSeparator; }
     Decimal totalDecimal() const { return m_total; }
     QString currency() const { return m_currency; }
     QColor labelColor() const { return m_labelColor; }
@@ -80,6 +84,7 @@ private:
     QString m_totalLabel;
     double m_totalValue = 0;
     int m_totalDecimals = 0;
+    QString m_totalSeparator;
     Decimal m_total;
     QString m_currency;
     QColor m_labelColor;

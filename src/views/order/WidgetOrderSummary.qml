@@ -115,7 +115,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             value: summary.model ? summary.model.totalValue : 0
             decimals: summary.model ? summary.model.totalDecimals : 0
-            separator: "."
+            separator: summary.model ? summary.model.totalSeparator : "."
             suffix: summary.model ? summary.model.currency : ""
             styleKey: "medium"
             color: summary.model ? summary.model.labelColor : "transparent"

@@ -77,6 +77,9 @@ void SlidePager::startAutoScroll()
 
 void SlidePager::tick()
 {
+    if (m_disposed)
+        return;
+    emit ticking();
     const int n = m_count;
     if (m_disposed || n == 0)
         return;

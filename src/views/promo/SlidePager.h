@@ -51,6 +51,8 @@ public:
     bool isDisposed() const { return m_disposed; }
 
 signals:
+    // A tick begins: an owner may bring the slide count up to date first.
+    void ticking();
     void currentIndexChanged();
     void jumpRequested(int page);
     void animateRequested(int page, int durationMs);

@@ -1,6 +1,7 @@
 #include "WidgetPromoBarModel.h"
 
 #include "EventAppContextChanged.h"
+#include "EventBusSubscriber.h"
 #include "FailedImageFlow.h"
 #include "Log.h"
 #include "OrderLook.h"
@@ -31,10 +32,23 @@ WidgetPromoBarModel::WidgetPromoBarModel(QObject *parent)
     connect(&m_pager, &SlidePager::jumpRequested, this, &WidgetPromoBarModel::jumpRequested);
     connect(&m_pager, &SlidePager::animateRequested, this, &WidgetPromoBarModel::animateRequested);
     rebuild();
+    if (Registry::instance().isRegistered<ToolsEventBus>())
+        m_contextSubscription = di<ToolsEventBus>().subscribe<EventAppContextChanged>(
+            [this](const EventAppContextChanged &) {
+                if (m_pager.isDisposed())
+                    return;
+                const auto [recommendations, promotions] = readLists();
+                if (recommendations != m_recommendations || promotions != m_promotions)
+                    setItems(recommendations, promotions);
+            });
     startAutoScroll();
 }
 
-WidgetPromoBarModel::~WidgetPromoBarModel() = default;
+WidgetPromoBarModel::~WidgetPromoBarModel()
+{
+    if (m_contextSubscription)
+        m_contextSubscription->unsubscribe();
+}
 
 QList<WidgetPromoBarModel::Slide>
 WidgetPromoBarModel::initAllItems(const QList<Recommendation> &recommendations,
@@ -110,6 +124,8 @@ int WidgetPromoBarModel::pageCount() const
 void WidgetPromoBarModel::setItems(const QList<Recommendation> &recommendations,
                                    const QList<Promotion> &promotions)
 {
+    m_recommendations = recommendations;
+    m_promotions = promotions;
     m_items = initAllItems(recommendations, promotions);
     m_promotionCount = int(promotions.size());
     if (!m_started && !m_items.isEmpty()) {
@@ -125,7 +141,7 @@ void WidgetPromoBarModel::setItems(const QList<Recommendation> &recommendations,
     m_pager.setCount(count());
 }
 
-void WidgetPromoBarModel::rebuild()
+std::pair<QList<Recommendation>, QList<Promotion>> WidgetPromoBarModel::readLists()
 {
     QList<Recommendation> recommendations;
     QList<Promotion> promotions;
@@ -136,6 +152,12 @@ void WidgetPromoBarModel::rebuild()
             recommendations = context->order->loyalty.recommendations;
         promotions = store.getPromotions();
     }
+    return { recommendations, promotions };
+}
+
+void WidgetPromoBarModel::rebuild()
+{
+    const auto [recommendations, promotions] = readLists();
     setItems(recommendations, promotions);
 }
 

@@ -9,12 +9,18 @@
 #include <QObject>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 #include <optional>
+#include <utility>
+
+class EventBusSubscriber;
 
 // The promotion bar's slide show: the slides (recommended dishes four to a page, then one page
 // per promotion), which slide is on screen, the 6-second auto-advance, the placement of cards
 // on a page and the bar's measures. The view owns the pages (page i shows slide i mod n) and
-// reports its position with onPageChanged; this model asks it to jump or to animate.
+// reports its position with onPageChanged; this model asks it to jump or to animate. It reads
+// the lists anew whenever the context changes, so a bar shows new dishes and promotions
+// without waiting for its owner to rebuild it.
 class WidgetPromoBarModel : public QObject
 {
     Q_OBJECT
@@ -147,8 +153,13 @@ signals:
 private:
     void buildSlideMaps();
     void readMeasures();
+    // The store's recommendations and promotions (without failed pictures).
+    static std::pair<QList<Recommendation>, QList<Promotion>> readLists();
 
     QList<Slide> m_items;
+    QList<Recommendation> m_recommendations;
+    QList<Promotion> m_promotions;
+    std::shared_ptr<EventBusSubscriber> m_contextSubscription;
     QVariantList m_slideMaps;
     int m_revision = 0;
     int m_promotionCount = 0;

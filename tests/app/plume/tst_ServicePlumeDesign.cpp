@@ -350,7 +350,7 @@ private slots:
         setBuildDesign(R"({"preset":"modern","color_theme":"dark","rounded_card":7})");
         m_baseUrl->localization.designConfig = design(R"({"preset":"classic"})");
         m_useDefault = true;
-        service().onBuildConfigUpdate();
+        service().onBuildConfigUpdate(di<ServicePlumeBuildConfig>().getBuildConfig());
         QVERIFY(service().isBasic());
         QVERIFY(!service().designConfig().roundedCard);
         QVERIFY(!service().designConfig().colorTheme);
@@ -363,6 +363,23 @@ private slots:
         QCOMPARE(service().designConfig().toJson().count("rounded_card"), 0u);
     }
 
+    // The design is built from the build configuration it is handed, not from whatever the
+    // build-configuration service holds, and the override rebuilds keep using that one.
+    void buildConfigurationIsHandedIn()
+    {
+        setBuildDesign(R"({"preset":"classic"})");
+        QVERIFY(service().designConfig().isClassic());
+        BuildConfig handed;
+        handed.generalConfig.designConfig = design(R"({"preset":"modern","rounded_card":7})");
+        service().onBuildConfigUpdate(handed);
+        QVERIFY(service().isModern());
+        QCOMPARE(service().buildConfig().toJsonString(), handed.toJsonString());
+        service().setDesignConfigColor(QStringLiteral("dark"));
+        QVERIFY(service().isModern());
+        QVERIFY(service().isDark());
+        QCOMPARE(service().designConfig().roundedCard, std::optional<double>(7));
+    }
+
     // Without a source of its own the service reads the stored debug switch.
     void defaultConfigSwitchFromStorage()
     {
@@ -370,7 +387,7 @@ private slots:
         setBuildDesign(R"({"preset":"modern"})");
         QVERIFY(service().isModern());
         di<ToolsStorage>().putBool(ServicePlumeDesign::kKeyUseDefaultConfig, true);
-        service().onBuildConfigUpdate();
+        service().onBuildConfigUpdate(di<ServicePlumeBuildConfig>().getBuildConfig());
         QVERIFY(service().isBasic());
     }
 

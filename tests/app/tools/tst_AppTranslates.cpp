@@ -228,13 +228,23 @@ private slots:
         QTest::newRow("0") << 0.0 << "Баллов";
         QTest::newRow("1") << 1.0 << "Балл";
         QTest::newRow("2") << 2.0 << "Балла";
-        // English rules for the rest: only "one" and "other".
-        QTest::newRow("3") << 3.0 << "Баллов";
-        QTest::newRow("4") << 4.0 << "Баллов";
+        // Russian rules for the rest: the last digit and the last two digits decide.
+        QTest::newRow("3") << 3.0 << "Балла";
+        QTest::newRow("4") << 4.0 << "Балла";
         QTest::newRow("5") << 5.0 << "Баллов";
-        QTest::newRow("21") << 21.0 << "Баллов";
-        QTest::newRow("22") << 22.0 << "Баллов";
-        QTest::newRow("101") << 101.0 << "Баллов";
+        QTest::newRow("11") << 11.0 << "Баллов";
+        QTest::newRow("12") << 12.0 << "Баллов";
+        QTest::newRow("14") << 14.0 << "Баллов";
+        QTest::newRow("20") << 20.0 << "Баллов";
+        QTest::newRow("21") << 21.0 << "Балл";
+        QTest::newRow("22") << 22.0 << "Балла";
+        QTest::newRow("24") << 24.0 << "Балла";
+        QTest::newRow("25") << 25.0 << "Баллов";
+        QTest::newRow("30") << 30.0 << "Баллов";
+        QTest::newRow("101") << 101.0 << "Балл";
+        QTest::newRow("111") << 111.0 << "Баллов";
+        QTest::newRow("112") << 112.0 << "Баллов";
+        QTest::newRow("1002") << 1002.0 << "Балла";
         QTest::newRow("1.5") << 1.5 << "Баллов";
         QTest::newRow("-1") << -1.0 << "Балл";
     }
@@ -257,8 +267,12 @@ private slots:
         QCOMPARE(AppTranslates::pluralBonus(0), QStringLiteral("zero"));
         QCOMPARE(AppTranslates::pluralBonus(1), QStringLiteral("one"));
         QCOMPARE(AppTranslates::pluralBonus(2), QStringLiteral("two"));
-        QCOMPARE(AppTranslates::pluralBonus(3), QStringLiteral("other"));
-        QCOMPARE(AppTranslates::pluralBonus(11), QStringLiteral("other"));
+        QCOMPARE(AppTranslates::pluralBonus(3), QStringLiteral("few"));
+        QCOMPARE(AppTranslates::pluralBonus(22), QStringLiteral("few"));
+        QCOMPARE(AppTranslates::pluralBonus(11), QStringLiteral("many"));
+        QCOMPARE(AppTranslates::pluralBonus(25), QStringLiteral("many"));
+        QCOMPARE(AppTranslates::pluralBonus(21), QStringLiteral("one"));
+        QCOMPARE(AppTranslates::pluralBonus(2.5), QStringLiteral("other"));
         QCOMPARE(AppTranslates::pluralBonus(-1), QStringLiteral("one"));
     }
 };

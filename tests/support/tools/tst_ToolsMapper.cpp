@@ -139,6 +139,34 @@ private slots:
         QTest::newRow("zero") << 0.0 << "0.00"
                               << "0.00"
                               << "0";
+        // Binary fractions just below the decimal they stand for: the cut keeps that decimal.
+        QTest::newRow("8.2 binary") << 8.2 << "8.20"
+                                    << "8.20"
+                                    << "8.20";
+        QTest::newRow("0.29 binary") << 0.29 << "0.29"
+                                     << "0.29"
+                                     << "0.29";
+        QTest::newRow("1.15 binary") << 1.15 << "1.15"
+                                     << "1.15"
+                                     << "1.15";
+        QTest::newRow("0.57 binary") << 0.57 << "0.57"
+                                     << "0.57"
+                                     << "0.57";
+        QTest::newRow("-8.2 binary") << -8.2 << "-8.20"
+                                     << "-8.20"
+                                     << "-8.20";
+        QTest::newRow("4.35 binary") << 4.35 << "4.35"
+                                     << "4.35"
+                                     << "4.35";
+        QTest::newRow("1234.56 binary") << 1234.56 << "1234.56"
+                                        << "1 234.56"
+                                        << "1 234.56";
+        QTest::newRow("1.005 is cut") << 1.005 << "1.00"
+                                      << "1.00"
+                                      << "1";
+        QTest::newRow("tiny is zero") << 0.001 << "0.00"
+                                      << "0.00"
+                                      << "0";
     }
 
     void prices()

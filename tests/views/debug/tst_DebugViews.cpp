@@ -175,16 +175,8 @@ private slots:
     // the idle view's data, which has no values, titled by the view's state.
     void idleIconUnderTheHomeIcon()
     {
-        HomeViewModel::setStepsOverride([] {
-            HomeViewModel::Steps steps;
-            steps.hasPayload = [] {
-                return false;
-            };
-            steps.openConnectDialog = [] {
-            };
-            return steps;
-        });
-        const auto restore = qScopeGuard([] { HomeViewModel::setStepsOverride({}); });
+        HomeViewModel::setDialogsOverride([] { return HomeViewModel::Dialogs(); });
+        const auto restore = qScopeGuard([] { HomeViewModel::setDialogsOverride({}); });
         QTemporaryDir dir;
         setIdlePictures(dir, 2);
         QmlTestWindow window;

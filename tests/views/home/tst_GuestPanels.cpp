@@ -6,8 +6,12 @@
 #include "PlumeDesign.h"
 #include "TestMain.h"
 #include "WidgetAnonymModel.h"
+#include "WidgetCircleImage.h"
 #include "WidgetClientModel.h"
 #include "WidgetProfileImageModel.h"
+#include "WidgetSvgImage.h"
+
+#include <QPainter>
 
 #include <limits>
 #include <tuple>
@@ -333,6 +337,64 @@ private slots:
         QCOMPARE(placeholder.isSvg, asset.endsWith(QLatin1String(".svg")));
     }
 
+    // The tint recolours every drawn pixel; the figure of an icon survives it only where it is
+    // cut out of the shape. Points are in the icon's own 24 or 96 units.
+    void paidCheckMarkSurvivesTheTint()
+    {
+        const QColor tint(0x43, 0xaf, 0x00);
+        WidgetSvgImage icon;
+        icon.setColor(tint);
+        icon.setAsset(QStringLiteral("assets/icons/promo_done.svg"));
+        QCOMPARE(icon.status(), WidgetSvgImage::Ready);
+        const QImage drawn = icon.render(QSize(96, 96));
+        const auto at = [&](double x, double y) {
+            return drawn.pixelColor(int(x * 4), int(y * 4));
+        };
+        // On the mark's two strokes and at its corner: transparent.
+        QCOMPARE(at(8.5, 14.5).alpha(), 0);
+        QCOMPARE(at(10.5, 16.2).alpha(), 0);
+        QCOMPARE(at(14, 12.5).alpha(), 0);
+        // On the disc around it: the tint.
+        QCOMPARE(at(12, 4), tint);
+        QCOMPARE(at(12, 9), tint);
+        QCOMPARE(at(8, 18), tint);
+        QCOMPARE(at(19, 14), tint);
+        // Outside the disc: nothing.
+        QCOMPARE(at(1, 1).alpha(), 0);
+    }
+
+    void defaultAvatarSurvivesTheTint()
+    {
+        struct Circle : WidgetCircleImage
+        {
+            using WidgetCircleImage::componentComplete;
+        };
+        const QColor tint(0x30, 0x30, 0x30);
+        const QColor background(0xe0, 0xe0, 0xe0);
+        Circle avatar;
+        avatar.setSize(QSizeF(96, 96));
+        avatar.setTint(tint);
+        avatar.setBackground(background);
+        avatar.setSource(WidgetProfileImageModel::placeholderFor(DesignConfig()).url);
+        avatar.componentComplete();
+        QCOMPARE(avatar.status(), WidgetCircleImage::Ready);
+        QImage drawn(96, 96, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            avatar.paint(&painter);
+        }
+        // Head and shoulders show the background through the tinted disc.
+        QCOMPARE(drawn.pixelColor(48, 37), background);
+        QCOMPARE(drawn.pixelColor(48, 25), background);
+        QCOMPARE(drawn.pixelColor(48, 75), background);
+        QCOMPARE(drawn.pixelColor(30, 80), background);
+        QCOMPARE(drawn.pixelColor(48, 10), tint);
+        QCOMPARE(drawn.pixelColor(20, 45), tint);
+        QCOMPARE(drawn.pixelColor(76, 45), tint);
+        QCOMPARE(drawn.pixelColor(48, 56), tint); // the neck between head and shoulders
+    }
+
     void profileImageFollowsTheClient()
     {
         AppContext context = clientContext(QStringLiteral("Анна"), 0, false, {}, 0, 0);
@@ -377,6 +439,23 @@ private slots:
                                          << "" << true << "Анна" << qint64(25) << "ЗАКАЗ ОПЛАЧЕН"
                                          << "Анна, вам начислено"
                                          << "+25 баллов" << 18.0 << 26.0;
+        // Russian plural forms, not English ones.
+        QTest::newRow("paid, 3 points") << "Closed"
+                                        << "" << true << "Анна" << qint64(3) << "ЗАКАЗ ОПЛАЧЕН"
+                                        << "Анна, вам начислено"
+                                        << "+3 балла" << 18.0 << 26.0;
+        QTest::newRow("paid, 21 points") << "Closed"
+                                         << "" << true << "Анна" << qint64(21) << "ЗАКАЗ ОПЛАЧЕН"
+                                         << "Анна, вам начислено"
+                                         << "+21 балл" << 18.0 << 26.0;
+        QTest::newRow("paid, 22 points") << "Closed"
+                                         << "" << true << "Анна" << qint64(22) << "ЗАКАЗ ОПЛАЧЕН"
+                                         << "Анна, вам начислено"
+                                         << "+22 балла" << 18.0 << 26.0;
+        QTest::newRow("paid, 12 points") << "Closed"
+                                         << "" << true << "Анна" << qint64(12) << "ЗАКАЗ ОПЛАЧЕН"
+                                         << "Анна, вам начислено"
+                                         << "+12 баллов" << 18.0 << 26.0;
         QTest::newRow("paid, 0 points") << "Closed"
                                         << "" << true << "Анна" << qint64(0) << "ЗАКАЗ ОПЛАЧЕН"
                                         << "Анна, вам начислено"
@@ -506,6 +585,30 @@ private slots:
         QVERIFY(!qr->property("isEmpty").toBool());
         const QImage image = window.view()->grabWindow();
         QCOMPARE(image.size(), QSize(1024, 768));
+    }
+
+    // The invitation appearing on the home screen: its code is drawn, and no false "cannot
+    // encode" error is logged (and shipped) on the way.
+    void invitationLogsNoError()
+    {
+        Window window(QSize(1024, 768));
+        di<ServiceDisplayScale>().updateFromWindow(QSizeF(1024, 768), 1);
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n"));
+        AppContext anonym = orderContext(1);
+        anonym.order->loyalty.anonymousGreetingText = QStringLiteral("Здравствуйте!");
+        anonym.order->loyalty.anonymousLoyaltyText = QStringLiteral("Копите 5% с заказа");
+        anonym.order->loyalty.anonymousQrData = QStringLiteral("https://example.org/join");
+        di<ServiceAppContext>().setContext(anonym);
+        QTRY_VERIFY(window.find("anonymQr"));
+        QTRY_VERIFY(!window.find("anonymQr")->property("isEmpty").toBool());
+        QVERIFY(window.find("anonymQr")->property("isQr").toBool());
+        // A new text gives a new code, again without an error.
+        anonym.order->loyalty.anonymousQrData = QStringLiteral("https://example.org/join?2");
+        di<ServiceAppContext>().setContext(anonym);
+        QTRY_COMPARE(window.find("anonymQr")->property("data").toString(),
+                     QStringLiteral("https://example.org/join?2"));
+        QVERIFY(!window.find("anonymQr")->property("isEmpty").toBool());
+        QCOMPARE(errorLines(), QStringList());
     }
 
     void paymentDialogOnScreen()

@@ -1,9 +1,9 @@
-#include "ErrorReporter.h"
 #include "EventAppContextChanged.h"
 #include "EventDesignUpdate.h"
 #include "HomeTestEnv.h"
 #include "HomeViewModel.h"
 #include "Promotion.h"
+#include "ServiceConnectionSequence.h"
 #include "ServicePlumeDesign.h"
 #include "TestMain.h"
 #include "ToolsEventBus.h"
@@ -14,18 +14,6 @@
 using namespace HomeTestEnv;
 
 namespace {
-// Records what the screen reports.
-class RecordingReporter : public ErrorReporter
-{
-public:
-    QStringList captured;
-    void captureException(const QString &typeName, const QString &text, const QString &) override
-    {
-        captured << typeName + QLatin1Char(':') + text;
-    }
-    void captureFailedRequest(const FailedRequestReport &) override { }
-};
-
 // A scripted connection: each step answers from a list and counts its calls.
 struct Script
 {
@@ -47,9 +35,9 @@ struct Script
         return RestFuture<bool>::completed(true);
     }
 
-    HomeViewModel::Steps steps()
+    ServiceConnectionSequence::Steps steps()
     {
-        HomeViewModel::Steps s;
+        ServiceConnectionSequence::Steps s;
         s.hasPayload = [this] {
             return payload;
         };
@@ -65,34 +53,42 @@ struct Script
         s.subscribe = [this] {
             return step(QStringLiteral("subscribe"));
         };
-        s.openConnectDialog = [this] {
+        return s;
+    }
+
+    HomeViewModel::Dialogs dialogs()
+    {
+        HomeViewModel::Dialogs d;
+        d.openConnectDialog = [this] {
             ++connectDialogs;
         };
-        s.showRetryAlert = [this](const QString &title, const QString &button, const QString &debug,
+        d.showRetryAlert = [this](const QString &title, const QString &button, const QString &debug,
                                   std::function<void()> r) {
             alerts << title + QLatin1Char('|') + button + QLatin1Char('|') + debug;
             retry = std::move(r);
         };
-        s.closeRetryAlert = [this] {
+        d.closeRetryAlert = [this] {
             ++alertsClosed;
         };
-        return s;
+        return d;
     }
 };
 } // namespace
 
 // The home screen's decisions: which view a context gives, the panel ratio, the service
-// buttons' timer, the rebuild triggers, the connection sequence and its failures, and the
-// debug data.
+// buttons' timer, the rebuild triggers, what it does when the connection sequence asks (the
+// sequence itself: tst_ServiceConnectionSequence), and the debug data.
 class TestHomeViewModel : public QObject
 {
     Q_OBJECT
 
     Script m_script;
 
+    ServiceConnectionSequence &sequence() { return di<ServiceConnectionSequence>(); }
     void useScript()
     {
-        HomeViewModel::setStepsOverride([this] { return m_script.steps(); });
+        sequence().setSteps(m_script.steps());
+        HomeViewModel::setDialogsOverride([this] { return m_script.dialogs(); });
     }
 
 private slots:
@@ -283,147 +279,69 @@ private slots:
         QVERIFY(m_script.calls.isEmpty()); // no network call at all
     }
 
-    void sequenceInOrder_data()
+    // The sequence speaks to the screen that started it last, not to every screen.
+    void onlyTheScreenThatStartedTheSequenceAnswers()
     {
-        QTest::addColumn<bool>("token");
-        QTest::addColumn<QStringList>("calls");
-        QTest::newRow("token held") << true << QStringList { "connect", "subscribe" };
-        QTest::newRow("token fetched first")
-            << false << QStringList { "token", "connect", "subscribe" };
-    }
-    void sequenceInOrder()
-    {
-        QFETCH(bool, token);
-        QFETCH(QStringList, calls);
-        m_script.token = token;
+        m_script.payload = false;
         useScript();
-        HomeViewModel vm;
-        vm.checkConfig();
-        QTRY_COMPARE(m_script.calls, calls);
-        QVERIFY(m_script.alerts.isEmpty());
+        HomeViewModel first;
+        HomeViewModel second;
+        QSignalSpy firstAsked(&first, &HomeViewModel::connectDialogRequested);
+        QSignalSpy secondAsked(&second, &HomeViewModel::connectDialogRequested);
+        second.checkConfig();
+        QCOMPARE(secondAsked.count(), 1);
+        QCOMPARE(firstAsked.count(), 0);
+        QCOMPARE(m_script.connectDialogs, 1);
     }
 
-    void failureLogsReportsAndRetries_data()
+    // A failure shows the designed alert with the catalogue's texts; its button runs the
+    // whole sequence again, and a run that goes through by itself closes the alert.
+    void retryAlertShowsTheTextsAndItsButtonRetries()
     {
-        QTest::addColumn<bool>("token");
-        QTest::addColumn<QString>("failing");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("token") << false << "token"
-                               << "Failed get new token";
-        QTest::newRow("connect") << true << "connect"
-                                 << "Failed connect to terminals";
-        QTest::newRow("subscribe") << true << "subscribe"
-                                   << "Failed subscribe to updates";
-    }
-    void failureLogsReportsAndRetries()
-    {
-        QFETCH(bool, token);
-        QFETCH(QString, failing);
-        QFETCH(QString, message);
-        auto reporter = std::make_unique<RecordingReporter>();
-        RecordingReporter *recorded = reporter.get();
-        Registry::instance().registerSingleton<ErrorReporter>(std::move(reporter));
-        m_script.token = token;
-        m_script.fails << failing;
+        m_script.fails << QStringLiteral("connect");
         useScript();
         HomeViewModel vm;
+        sequence().setRetryDelays(60000, 60000);
         vm.checkConfig();
         QTRY_COMPARE(m_script.alerts.size(), 1);
         QCOMPARE(m_script.alerts.at(0),
-                 QStringLiteral("Что-то пошло не так|Повторить|boom ") + failing);
-        QCOMPARE(recorded->captured, QStringList { "std::runtime_error:boom " + failing });
-        bool logged = false;
-        for (const QString &line : errorLines())
-            logged = logged || (line.contains(message) && line.contains("boom " + failing));
-        QVERIFY(logged);
-        QCOMPARE(m_script.calls.last(), failing); // stops at the failing step
+                 QStringLiteral("Что-то пошло не так|Повторить|boom connect"));
+        QVERIFY(sequence().isRetryAlertShown());
 
-        // The button starts again from the payload check; it now goes through.
-        m_script.fails.clear();
-        m_script.token = true;
+        // The button (which closed the alert) starts again from the payload check.
         m_script.calls.clear();
         m_script.retry();
-        QTRY_COMPARE(m_script.calls, (QStringList { "connect", "subscribe" }));
-        QCOMPARE(m_script.alerts.size(), 1);
-    }
-
-    void failedSequenceRetriesByItselfWithBackoff()
-    {
-        m_script.fails << QStringLiteral("connect");
-        useScript();
-        HomeViewModel vm;
-        // The program's pace first: 5 s, then doubling.
-        vm.checkConfig();
-        QTRY_COMPARE(m_script.alerts.size(), 1);
-        QVERIFY(vm.isRetryPending());
-        QCOMPARE(vm.retryIntervalMs(), 5000);
-        QVERIFY(vm.isRetryAlertShown());
-
-        // Shortened, the waits double up to the ceiling while the one alert stays up.
-        vm.setRetryDelays(1000, 2500);
-        QList<int> waits;
-        for (int i = 0; i < 4; ++i) {
-            vm.checkConfig(); // as the pending retry would
-            QTRY_VERIFY(vm.isRetryPending()); // failed again, the next retry armed
-            waits << vm.retryIntervalMs();
-        }
-        QCOMPARE(waits, (QList<int> { 1000, 2000, 2500, 2500 }));
-        QCOMPARE(m_script.alerts.size(), 1);
-        QCOMPARE(m_script.alertsClosed, 0);
-
-        // The timer alone brings it back once the terminals service answers.
-        m_script.fails.clear();
-        m_script.calls.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(m_script.calls, (QStringList { "connect", "subscribe" }), 5000);
-        QTRY_COMPARE(m_script.alertsClosed, 1);
-        QVERIFY(!vm.isRetryAlertShown());
-        QVERIFY(!vm.isRetryPending());
-        QCOMPARE(m_script.alerts.size(), 1);
-
-        // A later failure starts again from the first wait.
-        m_script.fails << QStringLiteral("subscribe");
-        vm.checkConfig();
+        QTRY_COMPARE(m_script.calls, QStringList { "connect" });
         QTRY_COMPARE(m_script.alerts.size(), 2);
-        QCOMPARE(vm.retryIntervalMs(), 1000);
-    }
 
-    void retryButtonRunsAtOnceAndReplacesTheTimer()
-    {
-        m_script.fails << QStringLiteral("connect");
-        useScript();
-        HomeViewModel vm;
-        vm.setRetryDelays(60000, 60000);
-        vm.checkConfig();
-        QTRY_COMPARE(m_script.alerts.size(), 1);
-        QVERIFY(vm.isRetryPending());
+        // Through at last, by the automatic retry: the open alert is closed.
+        sequence().setRetryDelays(50, 50);
+        vm.checkConfig(); // fails again: the next retry is 50 ms away, the alert stays
+        QTRY_VERIFY(sequence().isRetryPending());
+        QCOMPARE(m_script.alerts.size(), 2);
+        QCOMPARE(m_script.alertsClosed, 0);
         m_script.fails.clear();
         m_script.calls.clear();
-        m_script.retry(); // the button (which closed the alert)
         QTRY_COMPARE(m_script.calls, (QStringList { "connect", "subscribe" }));
-        QVERIFY(!vm.isRetryPending());
-        QVERIFY(!vm.isRetryAlertShown());
-        // The button's alert is gone already: nothing to close.
-        QCOMPARE(m_script.alertsClosed, 0);
+        QTRY_COMPARE(m_script.alertsClosed, 1);
+        QVERIFY(!sequence().isRetryAlertShown());
     }
 
-    void noAlertOnceTheScreenIsGone()
+    // The alert's button of a screen that has gone runs nothing.
+    void buttonOfAGoneScreenRunsNothing()
     {
-        m_script.token = false;
-        m_script.fails << QStringLiteral("token") << QStringLiteral("connect");
+        m_script.fails << QStringLiteral("connect");
         useScript();
         auto vm = std::make_unique<HomeViewModel>();
+        sequence().setRetryDelays(60000, 60000);
         vm->checkConfig();
-        auto reporter = std::make_unique<RecordingReporter>();
-        RecordingReporter *recorded = reporter.get();
-        Registry::instance().registerSingleton<ErrorReporter>(std::move(reporter));
-        vm.reset(); // the failure arrives after the screen went away
-        // Still logged and reported; only the alert has nowhere to go.
-        QTRY_COMPARE(recorded->captured, QStringList { "std::runtime_error:boom token" });
-        bool logged = false;
-        for (const QString &line : errorLines())
-            logged = logged || line.contains(QStringLiteral("Failed get new token"));
-        QVERIFY(logged);
-        QVERIFY(m_script.alerts.isEmpty());
+        QTRY_COMPARE(m_script.alerts.size(), 1);
+        vm.reset();
+        QVERIFY(!sequence().isRetryPending());
+        m_script.calls.clear();
+        m_script.retry();
+        QTest::qWait(50);
+        QVERIFY(m_script.calls.isEmpty());
     }
 
     void debugData()

@@ -36,15 +36,13 @@ private slots:
         HomeTestEnv::setUp();
         AppTranslates::setUpperCaseSource([] { return false; });
         m_connectDialogs = 0;
-        HomeViewModel::setStepsOverride([this] {
-            HomeViewModel::Steps steps;
-            steps.hasPayload = [] {
-                return false;
-            };
-            steps.openConnectDialog = [this] {
+        // Without a payload (HomeTestEnv's sequence) the screen is asked for the dialog.
+        HomeViewModel::setDialogsOverride([this] {
+            HomeViewModel::Dialogs dialogs;
+            dialogs.openConnectDialog = [this] {
                 ++m_connectDialogs;
             };
-            return steps;
+            return dialogs;
         });
     }
     void cleanup()

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -215,6 +216,31 @@ private slots:
         const QPainterPath before = barcode->symbol().path;
         barcode->setData(QStringLiteral("two, a much longer text than the first one"));
         QCOMPARE(barcode->symbol().path, before);
+    }
+
+    // A binding that hands the text over after the item is complete: nothing is built (and
+    // nothing logged) before it, the code is drawn once it comes, and only once.
+    void waitsForItsData()
+    {
+        Window window(QSize(200, 200));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\n"
+                            "Rectangle { color: 'white'\n WidgetBarcode { objectName: 'code';"
+                            " size: 168; width: 168; height: 168; type: 'qr' } }\n"));
+        auto *barcode = qobject_cast<WidgetBarcode *>(window.find("code"));
+        QVERIFY(barcode);
+        QVERIFY(barcode->isEmpty());
+        QCOMPARE(errorLines(), QStringList());
+        QSignalSpy rendered(barcode, &WidgetBarcode::rendered);
+        const QString data = QStringLiteral("https://example.org/join?id=17");
+        barcode->setData(data);
+        QCOMPARE(rendered.size(), 1);
+        QVERIFY(barcode->isQr());
+        QVERIFY(!barcode->isEmpty());
+        QCOMPARE(errorLines(), QStringList());
+        QTRY_COMPARE(decode(window.view()->grabWindow(), QStringLiteral("late")),
+                     QStringList { QStringLiteral("QR-Code:") + data });
+        barcode->setData(QStringLiteral("another"));
+        QCOMPARE(rendered.size(), 1);
     }
 
     void tooLongLeavesTheBoxEmpty()

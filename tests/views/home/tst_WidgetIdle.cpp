@@ -151,6 +151,44 @@ private slots:
         QCOMPARE(model.currentIndex(), 1);
     }
 
+    // The view stays on screen while the terminal sends a new list: it takes the list at once,
+    // both ways, and a context with the same pictures changes nothing.
+    void newPictureListWhileShown()
+    {
+        setIdleContext(urls(1));
+        WidgetIdleModel model;
+        QSignalSpy changed(&model, &WidgetIdleModel::changed);
+        QSignalSpy animate(&model, &WidgetIdleModel::animateRequested);
+        QCOMPARE(model.count(), 1);
+
+        setIdleContext(urls(7));
+        QCOMPARE(model.count(), 7);
+        QCOMPARE(model.images(), urls(7));
+        QCOMPARE(changed.size(), 1);
+        model.onPageChanged(3.0);
+        QCOMPARE(model.currentIndex(), 3);
+        model.tick();
+        QCOMPARE(animate.last().at(0).toInt(), 4);
+
+        setIdleContext(urls(7));
+        QCOMPARE(changed.size(), 1);
+
+        // Back to one: no longer cycling through six that are gone.
+        setIdleContext(urls(1));
+        QCOMPARE(model.count(), 1);
+        QCOMPARE(model.images(), urls(1));
+        QCOMPARE(model.currentIndex(), 0);
+        model.onPageChanged(4.0);
+        QCOMPARE(model.currentIndex(), 0);
+        // A tick reads the list too: after 7 pages with one picture it jumps back, then moves on.
+        QSignalSpy jump(&model, &WidgetIdleModel::jumpRequested);
+        model.onPageChanged(7.0);
+        model.tick();
+        QCOMPARE(jump.size(), 1);
+        QCOMPARE(jump.last().at(0).toInt(), 0);
+        QCOMPARE(animate.last().at(0).toInt(), 1);
+    }
+
     void failedPicturesDropOutOnce()
     {
         const QStringList images = urls(4);

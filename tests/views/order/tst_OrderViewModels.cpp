@@ -504,6 +504,36 @@ private slots:
                                         << "0"
                                         << "1 000"
                                         << "4.000 ₽";
+        // Points that are a binary fraction: shown and subtracted as the same 8.20.
+        QTest::newRow("points 8.2") << "100"
+                                    << "0" << 8.2 << int(RoundingRule::none) << "100"
+                                    << "0"
+                                    << "8.20"
+                                    << "91.80 ₽";
+        QTest::newRow("points 1.15") << "10"
+                                     << "0" << 1.15 << int(RoundingRule::none) << "10"
+                                     << "0"
+                                     << "1.15"
+                                     << "8.85 ₽";
+        // A full stop between groups would read as a second decimal point.
+        QTest::newRow("total with decimals grouped by a blank")
+            << "1300"
+            << "39.2" << 0.0 << int(RoundingRule::none) << "1 300"
+            << "—39.20"
+            << "0"
+            << "1 260.80 ₽";
+        QTest::newRow("whole total grouped by a full stop")
+            << "1300.8"
+            << "0.8" << 0.0 << int(RoundingRule::none) << "1 300.80"
+            << "—0.80"
+            << "0"
+            << "1.300 ₽";
+        QTest::newRow("million with decimals")
+            << "1234567.89"
+            << "0" << 0.0 << int(RoundingRule::none) << "1 234 567.89"
+            << "0"
+            << "0"
+            << "1 234 567.89 ₽";
         QTest::newRow("negative total keeps its sign")
             << "100"
             << "250" << 0.0 << int(RoundingRule::down) << "100"
@@ -542,7 +572,7 @@ private slots:
                  discountText);
         QCOMPARE(model.pointsText(), pointsText);
         QCOMPARE(AnimatedCounterModel::format(model.totalValue(), model.totalDecimals(),
-                                              QStringLiteral("."), QString(), model.currency()),
+                                              model.totalSeparator(), QString(), model.currency()),
                  totalText);
     }
 

@@ -182,6 +182,21 @@ private slots:
         QVERIFY(m_window->find(QStringLiteral("orderServiceButtons"))->isVisible());
     }
 
+    // What the guest reads must add up: 1 300 − 31.00 discount − 8.20 points = 1 260.80, and
+    // the total's groups are not mistaken for its decimal point.
+    void summaryTextsAddUp()
+    {
+        AppContext context = orderContext(0);
+        context.order->orderItems << line(product(QStringLiteral("A"), "1", "1300"));
+        context.order->discountAmount = Decimal(31);
+        context.order->loyalty.orderPointsSpent = 8.2;
+        context.roundingRule = RoundingRule::none;
+        di<ServiceAppContext>().setContext(context);
+        QVERIFY(load());
+        QCOMPARE(text("orderSummaryPoints"), QStringLiteral("8.20"));
+        QCOMPARE(text("orderSummaryTotal"), QStringLiteral("1 260.80 ₽"));
+    }
+
     void counterCountsFromThePreviousTotal()
     {
         AppContext context = orderContext(1); // 100 + 50 modifier - 150 discount - 120.5 points

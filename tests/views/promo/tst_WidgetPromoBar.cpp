@@ -72,6 +72,22 @@ class TestWidgetPromoBar : public QObject
             : QString();
     }
 
+    // The promotion page in the bar's frame on screen (not a page made off screen).
+    static QQuickItem *promotionOnScreen(Window &window)
+    {
+        QQuickItem *frame = window.find("promoBarFrame");
+        if (!frame || !frame->isVisible())
+            return nullptr;
+        const QRectF shown = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+        for (QQuickItem *promo : window.findAll("widgetPromo")) {
+            const QRectF rect
+                = promo->mapRectToScene(QRectF(0, 0, promo->width(), promo->height()));
+            if (promo->isVisible() && rect.width() > 0 && shown.contains(rect.center()))
+                return promo;
+        }
+        return nullptr;
+    }
+
 private slots:
     void init() { HomeTestEnv::setUp(); }
     void cleanup() { HomeTestEnv::tearDown(); }
@@ -905,9 +921,12 @@ private slots:
         Window window(QSize(400, 500));
         QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\nWidgetPromoBar {}\n"));
         auto *vm = window.root()->property("viewModel").value<WidgetPromoBarModel *>();
-        QCOMPARE(vm->count(), 2);
+        QVERIFY(vm);
         QTRY_VERIFY(di<ServiceAppContext>().failedImageUrls().contains(broken));
         QTRY_VERIFY(posted >= 1);
+        // The context change that the failure posts is the bar's next build: the promotion
+        // leaves, the one without a picture stays.
+        QTRY_COMPARE(vm->count(), 1);
         QCOMPARE(int(di<ServiceAppContext>().failedImageUrls().count(broken)), 1);
         bool logged = false;
         for (const QString &line : errorLines())
@@ -956,6 +975,109 @@ private slots:
             int(window.findAll("sliderDot").size() + window.findAll("sliderDotCurrent").size()), 3);
     }
 
+    // The bar takes a new context by itself, whoever owns it: promotions that arrive without
+    // dishes fill it, a promotion that joins a dish comes with the next tick, and the same
+    // lists again change nothing.
+    void followsTheContext()
+    {
+        setStore({}, {});
+        WidgetPromoBarModel model;
+        QCOMPARE(model.count(), 0);
+        QSignalSpy changed(&model, &WidgetPromoBarModel::changed);
+
+        setStore({}, promotions(2));
+        QCOMPARE(model.count(), 2);
+        QCOMPARE(model.slideAt(model.initialPage()).value("kind").toString(),
+                 QStringLiteral("promotion"));
+        QCOMPARE(model.slideAt(model.initialPage()).value("name").toString(),
+                 QStringLiteral("Акция 1"));
+        const qsizetype afterPromotions = changed.size();
+        QVERIFY(afterPromotions > 0);
+        setStore({}, promotions(2));
+        QCOMPARE(changed.size(), afterPromotions);
+
+        setStore(dishes(1), {});
+        QCOMPARE(model.count(), 1);
+        QList<Promotion> untagged = promotions(1);
+        untagged[0].tags.clear();
+        setStore(dishes(1), untagged);
+        QCOMPARE(model.count(), 2);
+        QSignalSpy animate(&model, &WidgetPromoBarModel::animateRequested);
+        model.onPageChanged(model.initialPage());
+        QCOMPARE(model.slideAt(model.initialPage()).value("kind").toString(),
+                 QStringLiteral("cards"));
+        model.tick();
+        QCOMPARE(animate.size(), 1);
+        QCOMPARE(model.slideAt(animate.last().at(0).toInt()).value("kind").toString(),
+                 QStringLiteral("promotion"));
+    }
+
+    // A bar on its own (no home screen to rebuild it) shows promotions that come later.
+    void barOnItsOwnShowsLaterPromotions()
+    {
+        setPreset(QStringLiteral("basic"));
+        setStore({}, {});
+        Window window(QSize(600, 700));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\n"
+                            "WidgetPromoBar { width: 500; height: 600 }\n"));
+        QVERIFY(!promotionOnScreen(window));
+        setStore({}, promotions(2));
+        QTRY_VERIFY(promotionOnScreen(window));
+    }
+
+    // Promotions without recommended dishes still fill the bar: one page per promotion.
+    void promotionsWithoutDishes_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<int>("count");
+        QTest::newRow("basic, one") << "basic" << 1;
+        QTest::newRow("classic, two") << "classic" << 2;
+        QTest::newRow("modern, three") << "modern" << 3;
+    }
+    void promotionsWithoutDishes()
+    {
+        QFETCH(QString, preset);
+        QFETCH(int, count);
+        setPreset(preset);
+        di<ServiceDisplayScale>().updateFromWindow(QSizeF(1024, 768), 1);
+        Window window(QSize(1024, 768));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n"));
+        setStore({}, promotions(count));
+        QQuickItem *bar = window.find("widgetPromoBar");
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        auto *vm = bar->property("viewModel").value<WidgetPromoBarModel *>();
+        QVERIFY(vm);
+        QTRY_COMPARE(vm->count(), count);
+        QTRY_VERIFY(promotionOnScreen(window));
+        QCOMPARE(promotionOnScreen(window)->property("promotion").toMap().value("name").toString(),
+                 QStringLiteral("Акция 1"));
+    }
+
+    // One page of dishes, then the promotion (without tags): it comes with the first tick.
+    void promotionAfterOneDish()
+    {
+        setPreset(QStringLiteral("basic"));
+        di<ServiceDisplayScale>().updateFromWindow(QSizeF(1024, 768), 1);
+        Window window(QSize(1024, 768));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n"));
+        QList<Promotion> list = promotions(1);
+        list[0].tags.clear();
+        setStore(dishes(1), list);
+        QQuickItem *bar = window.find("widgetPromoBar");
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        auto *vm = bar->property("viewModel").value<WidgetPromoBarModel *>();
+        QVERIFY(vm);
+        QTRY_COMPARE(vm->count(), 2);
+        QCOMPARE(vm->currentIndex(), 0);
+        QVERIFY(!promotionOnScreen(window));
+        vm->setTimerInterval(300);
+        vm->startAutoScroll();
+        QTRY_VERIFY_WITH_TIMEOUT(promotionOnScreen(window), 5000);
+        QCOMPARE(vm->currentIndex(), 1);
+    }
+
     void badInput()
     {
         setPreset(QStringLiteral("modern"));
@@ -981,7 +1103,8 @@ private slots:
         Window window(QSize(500, 600));
         QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\nWidgetPromoBar {}\n"));
         auto *vm = window.root()->property("viewModel").value<WidgetPromoBarModel *>();
-        QCOMPARE(vm->count(), 125 + 2);
+        // The promotion whose picture fails leaves with the context change its failure posts.
+        QTRY_COMPARE(vm->count(), 125 + 1);
         QTRY_VERIFY(window.findAll("widgetRecommendation").size() >= 4);
         // Through the pages of the broken promotion and the marked one; the show goes on.
         for (int i = 0; i < 3; ++i) {

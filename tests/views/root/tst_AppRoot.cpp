@@ -58,13 +58,7 @@ private slots:
         Registry::instance().registerLazySingleton<ServicePlumeDebug>(
             [] { return std::make_unique<ServicePlumeDebug>(); });
         // An unpaired home screen would open the connection dialog; these tests want none.
-        HomeViewModel::setStepsOverride([] {
-            HomeViewModel::Steps steps;
-            steps.hasPayload = [] {
-                return false;
-            };
-            return steps;
-        });
+        HomeViewModel::setDialogsOverride([] { return HomeViewModel::Dialogs(); });
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/GuestScreen/Root/AppRoot.qml")));
@@ -80,7 +74,7 @@ private slots:
     {
         m_engine.reset();
         m_window = nullptr;
-        HomeViewModel::setStepsOverride({});
+        HomeViewModel::setDialogsOverride({});
         KitTestEnv::tearDown();
     }
 

@@ -16,6 +16,7 @@
 #include "PinAttemptThrottle.h"
 #include "SecretStore.h"
 #include "ServiceAppContext.h"
+#include "ServiceConnectionSequence.h"
 #include "ServiceDialogs.h"
 #include "ServiceDisplayScale.h"
 #include "ServicePayloads.h"
@@ -230,23 +231,27 @@ private slots:
         });
         // The home screen: no network; without a payload it opens the connection dialog
         // only when the test wants it.
-        HomeViewModel::setStepsOverride([this] {
-            HomeViewModel::Steps steps = HomeViewModel::defaultSteps();
-            steps.hasToken = [] {
-                return true;
-            };
-            steps.connect = [] {
-                return RestFuture<bool>::completed(true);
-            };
-            steps.subscribe = [] {
-                return RestFuture<bool>::completed(true);
-            };
-            const auto open = steps.openConnectDialog;
-            steps.openConnectDialog = [this, open] {
+        ServiceConnectionSequence::Steps sequenceSteps = ServiceConnectionSequence::defaultSteps();
+        sequenceSteps.hasToken = [] {
+            return true;
+        };
+        sequenceSteps.connect = [] {
+            return RestFuture<bool>::completed(true);
+        };
+        sequenceSteps.subscribe = [] {
+            return RestFuture<bool>::completed(true);
+        };
+        registry.registerLazySingleton<ServiceConnectionSequence>(
+            [sequenceSteps] { return std::make_unique<ServiceConnectionSequence>(sequenceSteps); },
+            [](ServiceConnectionSequence &s) { s.dispose(); });
+        HomeViewModel::setDialogsOverride([this] {
+            HomeViewModel::Dialogs dialogs = HomeViewModel::defaultDialogs();
+            const auto open = dialogs.openConnectDialog;
+            dialogs.openConnectDialog = [this, open] {
                 if (m_homeOpensConnect)
                     open();
             };
-            return steps;
+            return dialogs;
         });
         m_now = 1'800'000'000'000'000;
         UtilsClock::setSource([this] { return m_now; });
@@ -260,7 +265,7 @@ private slots:
         m_server.reset();
         UtilsClock::setSource({});
         DialogConnectModel::setStepsOverride({});
-        HomeViewModel::setStepsOverride({});
+        HomeViewModel::setDialogsOverride({});
         AppTranslates::setUpperCaseSource({});
         KitTestEnv::tearDown();
     }

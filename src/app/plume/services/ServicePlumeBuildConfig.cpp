@@ -225,7 +225,7 @@ void ServicePlumeBuildConfig::setBuildConfig(const BuildConfig &config)
 {
     m_buildConfig = config;
     m_hasConfig = true;
-    di<ServicePlumeDesign>().onBuildConfigUpdate();
+    di<ServicePlumeDesign>().onBuildConfigUpdate(m_buildConfig);
 }
 
 const BuildConfig &ServicePlumeBuildConfig::getBuildConfig() const

@@ -5,7 +5,6 @@
 #include "PlumeJson.h"
 #include "Registry.h"
 #include "ServicePlumeBaseUrl.h"
-#include "ServicePlumeBuildConfig.h"
 #include "ToolsEventBus.h"
 #include "ToolsStorage.h"
 
@@ -99,9 +98,11 @@ bool ServicePlumeDesign::useDefaultConfig() const
     return storage.isReady() && storage.getBool(kKeyUseDefaultConfig);
 }
 
-void ServicePlumeDesign::onBuildConfigUpdate()
+void ServicePlumeDesign::onBuildConfigUpdate(const BuildConfig &buildConfig)
 {
     logI(QStringLiteral("вызван"));
+    if (&buildConfig != &m_buildConfig)
+        m_buildConfig = buildConfig;
     const QList<Brand> brands = di<ServicePlumeBaseUrl>().getLocalization().brands;
     std::optional<DesignConfig> brandLayer;
     if (brands.size() == 1)
@@ -117,7 +118,7 @@ void ServicePlumeDesign::onBuildConfigUpdate()
 
 void ServicePlumeDesign::rebuildAndAnnounce()
 {
-    onBuildConfigUpdate();
+    onBuildConfigUpdate(m_buildConfig);
     if (Registry::instance().isRegistered<ToolsEventBus>())
         di<ToolsEventBus>().post(EventDesignUpdate {});
 }
@@ -151,8 +152,7 @@ ServicePlumeDesign::buildDesignConfig(const std::optional<DesignConfig> &brandLa
         layers.append(OrderedJson::object());
         layers.append(brandLayer ? brandLayer->toJson() : OrderedJson::object());
         layers.append(di<ServicePlumeBaseUrl>().getLocalization().designConfig.toJson());
-        layers.append(
-            di<ServicePlumeBuildConfig>().getBuildConfig().generalConfig.designConfig.toJson());
+        layers.append(m_buildConfig.generalConfig.designConfig.toJson());
         layers.append(defaultDesignConfig().toJson());
     }
     OrderedJson merged = PlumeJson::deepCopy(PlumeJson::mergeFirstWins(layers));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildConfig.h"
 #include "ColorTheme.h"
 #include "DesignConfig.h"
 #include "DesignConfigBasic.h"
@@ -35,9 +36,12 @@ public:
     const std::optional<QString> &preset() const { return m_preset; }
     const std::optional<QString> &colorTheme() const { return m_colorTheme; }
 
-    // Rebuilds from the layers; posts nothing. A layer that does not parse throws and the
+    // Rebuilds from the layers with this build configuration, which the later rebuilds of a
+    // debug override use too; posts nothing. A layer that does not parse throws and the
     // previous record stays.
-    void onBuildConfigUpdate();
+    void onBuildConfigUpdate(const BuildConfig &buildConfig);
+    // The build configuration of the last onBuildConfigUpdate (an empty one before it).
+    const BuildConfig &buildConfig() const { return m_buildConfig; }
     // Debug overrides (none restores the configured value); rebuild, then EventDesignUpdate.
     void setDesignConfigType(const std::optional<QString> &value);
     void setDesignConfigColor(const std::optional<QString> &value);
@@ -116,6 +120,7 @@ private:
     const DesignConfigModern &activeModern() const;
 
     DesignConfig m_designConfig;
+    BuildConfig m_buildConfig;
     std::optional<QString> m_preset;
     std::optional<QString> m_colorTheme;
     std::function<bool()> m_useDefaultConfigSource;

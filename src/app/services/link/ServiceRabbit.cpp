@@ -18,7 +18,6 @@
 #include "ServiceConnectionHealth.h"
 #include "ServicePayloads.h"
 #include "ServiceRabbitError.h"
-#include "ServiceTerminals.h"
 #include "UtilsClock.h"
 
 #include <algorithm>
@@ -40,6 +39,35 @@ QString textOrNull(const std::optional<IsoDateTime> &value)
 ServiceConnectionHealth &health()
 {
     return di<ServiceConnectionHealth>();
+}
+
+// Logs a filter's lines under the caller that `fn` names (the message handler).
+void logVerdictLines(const char *fn, const RabbitFilterVerdict &verdict)
+{
+    for (const RabbitFilterVerdict::Line &line : verdict.lines) {
+        switch (line.level) {
+        case RabbitFilterVerdict::Level::Trace:
+            ::Log::trace(fn, line.text);
+            break;
+        case RabbitFilterVerdict::Level::Info:
+            ::Log::info(fn, line.text);
+            break;
+        case RabbitFilterVerdict::Level::Error:
+            ::Log::error(fn, line.text);
+            break;
+        }
+    }
+}
+
+// The local terminal id a message is addressed to: its task's or configuration update's,
+// "" for anything else.
+QString addresseeTerminalIdOf(const RabbitMessage &message)
+{
+    if (const CreateTaskData *task = message.createTaskData())
+        return task->terminalId;
+    if (const UpdateConfigData *config = message.updateConfigData())
+        return config->terminalId;
+    return {};
 }
 
 } // namespace
@@ -118,11 +146,13 @@ QString ServiceRabbit::clientAndChannelText() const
 
 // ---- start and stop ----
 
-RestFuture<bool> ServiceRabbit::startListen(const RabbitMQConfig &config)
+RestFuture<bool> ServiceRabbit::startListen(const RabbitMQConfig &config,
+                                            ServiceRabbitSession session)
 {
     logI(QStringLiteral("Rabbit startListen запрошен host[") + config.host
          + QStringLiteral("] port[") + config.port + QStringLiteral("] vhost[") + config.vhost
          + QStringLiteral("] user[") + config.user + QLatin1Char(']'));
+    m_session = std::move(session);
     const quint64 generation = ++m_listenGeneration;
     // A start still waiting for its first set-up would otherwise never be answered.
     if (m_pendingStart && !m_pendingStart->isCompleted())
@@ -297,8 +327,7 @@ RestFuture<bool> ServiceRabbit::onConnected()
 void ServiceRabbit::setUpConsumer(const std::shared_ptr<AmqpChannel> &channel,
                                   const RestPromise<bool> &done)
 {
-    const QString name
-        = AmqpTopology::exchangeName(di<ServiceTerminals>().terminalId(), kComponentKey);
+    const QString name = AmqpTopology::exchangeName(m_session.terminalId, kComponentKey);
     const QString channelHash = QString::number(channel->identityHash());
     const std::weak_ptr<char> alive = m_alive;
     AmqpTopology::setUp(
@@ -368,15 +397,16 @@ void ServiceRabbit::onSetUpFinished(quint64 listenGeneration, bool resync)
     ++m_consumerSetups;
     if (!resync)
         return;
+    if (!m_session.subscribe)
+        return;
     // Updates published while the link was down are gone: ask for the current context.
     const std::weak_ptr<char> alive = m_alive;
-    di<ServiceTerminals>()
-        .sendSubscribe(kSourceResync, false, false, false)
+    m_session.subscribe(kSourceResync)
         .then(
-            [alive](const std::optional<TaskResponse> &reply) {
+            [this, alive](const std::optional<TaskResponse> &reply) {
                 // The link works again: make sure it is also kept alive.
-                if (alive.lock() && reply)
-                    di<ServiceTerminals>().ensureKeepAlive();
+                if (alive.lock() && reply && m_session.ensureKeepAlive)
+                    m_session.ensureKeepAlive();
             },
             [](std::exception_ptr) {});
 }
@@ -463,6 +493,111 @@ void ServiceRabbit::onMessage(const AmqpMessage &message)
     m_currentMessageReceivedSteadyNs = 0;
 }
 
+// ---- the filters, in the order onMessage applies them ----
+
+RabbitFilterVerdict ServiceRabbit::filterAddressee(const RabbitMessage &message,
+                                                   const QString &localTerminalId)
+{
+    const QString messageTerminalId = addresseeTerminalIdOf(message);
+    QString messageComponentKey;
+    if (const CreateTaskData *task = message.createTaskData())
+        messageComponentKey = task->componentKey;
+    else if (const UpdateConfigData *config = message.updateConfigData())
+        messageComponentKey = config->key;
+    if (messageTerminalId == localTerminalId && messageComponentKey == kComponentKey)
+        return {};
+    return RabbitFilterVerdict::refuse(
+        kReasonAddressee, RabbitFilterVerdict::Level::Trace,
+        QStringLiteral("Игнор сообщения: не совпали terminalId или componentKey "
+                       "messageTerminalId[")
+            + messageTerminalId + QStringLiteral("] expectedTerminalId[") + localTerminalId
+            + QStringLiteral("] messageComponentKey[") + messageComponentKey
+            + QStringLiteral("] expectedComponentKey[") + kComponentKey + QLatin1Char(']'));
+}
+
+RabbitFilterVerdict ServiceRabbit::filterMethod(const RabbitMessage &message)
+{
+    if (message.createTaskData() && message.isGsUpdateContext())
+        return {};
+    return RabbitFilterVerdict::refuse(
+        kReasonMethod, RabbitFilterVerdict::Level::Trace,
+        QStringLiteral("Игнор rabbit-сообщения с неподдерживаемым методом method[") + message.method
+            + QLatin1Char(']'));
+}
+
+RabbitFilterVerdict
+ServiceRabbit::filterOriginatingTerminal(const RabbitMessage &message,
+                                         const std::optional<QString> &pluginTerminalId)
+{
+    const AppContext &context = message.createTaskData()->payload;
+    if (pluginTerminalId && context.terminalId && *pluginTerminalId == *context.terminalId)
+        return {};
+    return RabbitFilterVerdict::refuse(
+        kReasonPayloadTerminal, RabbitFilterVerdict::Level::Info,
+        QStringLiteral("Игнор сообщения от другого терминала. messageTerminalId[")
+            + addresseeTerminalIdOf(message) + QStringLiteral("] contextTerminalId[")
+            + orNull(context.terminalId) + QStringLiteral("] payloadTerminalId[")
+            + orNull(pluginTerminalId) + QLatin1Char(']'));
+}
+
+RabbitFilterVerdict ServiceRabbit::filterAge(const CreateTaskData &task)
+{
+    using Level = RabbitFilterVerdict::Level;
+    RabbitFilterVerdict verdict;
+    // Judged against the terminal's clock when this screen's runs steadily behind it.
+    const IsoDateTime now = IsoDateTime::fromMicros(UtilsClock::nowMicros());
+    std::optional<IsoDateTime> prev = m_prevCreatedAt;
+    const std::optional<IsoDateTime> &created = task.createdAt;
+    if (created)
+        noteClockOffset(created->microsSinceEpoch() - now.microsSinceEpoch());
+    const qint64 futureLimit
+        = now.microsSinceEpoch() + m_clockSkewMicros + kFutureLimitSeconds * kMicrosPerSecond;
+    if (prev && prev->microsSinceEpoch() > futureLimit) {
+        verdict.note(Level::Error,
+                     QStringLiteral("Сброс некорректного prevCreatedAt из будущего prevCreatedAt[")
+                         + prev->toString() + QStringLiteral("] now[") + now.toString()
+                         + QLatin1Char(']'));
+        m_prevCreatedAt.reset();
+        prev.reset();
+    }
+    if (created && created->microsSinceEpoch() > futureLimit) {
+        verdict.note(Level::Error,
+                     QStringLiteral("Игнор сообщения с подозрительным createdAt из будущего "
+                                    "newCreatedAt[")
+                         + created->toString() + QStringLiteral("] now[") + now.toString()
+                         + QLatin1Char(']'));
+        verdict.refusal = kReasonFuture;
+        return verdict;
+    }
+    if (prev && created && *created < *prev) {
+        const qint64 deltaMicros = prev->microsSinceEpoch() - created->microsSinceEpoch();
+        const QString deltaMs = QString::number(deltaMicros / 1000);
+        if (deltaMicros > kOutOfOrderToleranceSeconds * kMicrosPerSecond) {
+            verdict.note(Level::Info,
+                         QStringLiteral("Игнор старого сообщения. prevCreatedAt[")
+                             + prev->toString() + QStringLiteral("] newCreatedAt[")
+                             + created->toString() + QStringLiteral("] deltaMs[") + deltaMs
+                             + QLatin1Char(']'));
+            verdict.refusal = kReasonStale;
+            return verdict;
+        }
+        verdict.note(Level::Info,
+                     QStringLiteral("Принимаем слегка несортированное сообщение prevCreatedAt[")
+                         + prev->toString() + QStringLiteral("] newCreatedAt[")
+                         + created->toString() + QStringLiteral("] deltaMs[") + deltaMs
+                         + QLatin1Char(']'));
+    }
+    if (!created) {
+        verdict.note(Level::Info,
+                     QStringLiteral("Применяем контекст без createdAt prevCreatedAt[")
+                         + textOrNull(prev) + QStringLiteral("] contextTerminalId[")
+                         + orNull(task.payload.terminalId) + QLatin1Char(']'));
+    }
+    return verdict;
+}
+
+// ---- one message ----
+
 void ServiceRabbit::onMessage(const QByteArray &body)
 {
     if (body.size() > kMaxBodyBytes) {
@@ -477,103 +612,36 @@ void ServiceRabbit::onMessage(const QByteArray &body)
     const QString bodyText = LogMask::maskedBody(body);
     logD(QStringLiteral("Received ") + bodyText);
     health().markRabbitMessageReceived();
+    // Logs a filter's lines as this handler's own; a refusal is counted and ends the handling.
+    const auto refuses = [this](const RabbitFilterVerdict &verdict) {
+        logVerdictLines(Q_FUNC_INFO, verdict);
+        if (verdict.refusal)
+            ignore(*verdict.refusal);
+        return verdict.refused();
+    };
     try {
         const RabbitMessage message = RabbitMessage::fromJsonBytes(body);
-
-        // Addressee.
-        QString messageTerminalId;
-        QString messageComponentKey;
-        if (const CreateTaskData *task = message.createTaskData()) {
-            messageTerminalId = task->terminalId;
-            messageComponentKey = task->componentKey;
-        } else if (const UpdateConfigData *config = message.updateConfigData()) {
-            messageTerminalId = config->terminalId;
-            messageComponentKey = config->key;
-        }
-        const QString localTerminalId = di<ServiceTerminals>().terminalId();
-        if (messageTerminalId != localTerminalId || messageComponentKey != kComponentKey) {
-            logT(QStringLiteral("Игнор сообщения: не совпали terminalId или componentKey "
-                                "messageTerminalId[")
-                 + messageTerminalId + QStringLiteral("] expectedTerminalId[") + localTerminalId
-                 + QStringLiteral("] messageComponentKey[") + messageComponentKey
-                 + QStringLiteral("] expectedComponentKey[") + kComponentKey + QLatin1Char(']'));
-            ignore(kReasonAddressee);
+        if (refuses(filterAddressee(message, m_session.terminalId)))
             return;
-        }
-
-        // Configuration update.
         if (message.method == kMethodUpdateConfig) {
-            if (const UpdateConfigData *config = message.updateConfigData())
-                di<ServiceTerminals>().updateConfig(config->data);
+            const UpdateConfigData *config = message.updateConfigData();
+            if (config && m_session.updateConfig)
+                m_session.updateConfig(config->data);
             return;
         }
-
-        // Context update.
-        const CreateTaskData *task = message.createTaskData();
-        if (!task || !message.isGsUpdateContext()) {
-            logT(QStringLiteral("Игнор rabbit-сообщения с неподдерживаемым методом method[")
-                 + message.method + QLatin1Char(']'));
-            ignore(kReasonMethod);
+        if (refuses(filterMethod(message)))
             return;
-        }
-        const AppContext &context = task->payload;
-
-        // Originating terminal.
         std::optional<QString> pluginTerminalId;
         if (const std::optional<RootPayload> &payload = di<ServicePayloads>().data())
             pluginTerminalId = payload->payload.connection.terminalId;
-        if (!pluginTerminalId || !context.terminalId || *pluginTerminalId != *context.terminalId) {
-            logI(QStringLiteral("Игнор сообщения от другого терминала. messageTerminalId[")
-                 + messageTerminalId + QStringLiteral("] contextTerminalId[")
-                 + orNull(context.terminalId) + QStringLiteral("] payloadTerminalId[")
-                 + orNull(pluginTerminalId) + QLatin1Char(']'));
-            ignore(kReasonPayloadTerminal);
+        if (refuses(filterOriginatingTerminal(message, pluginTerminalId)))
             return;
-        }
-
-        // Age, judged against the terminal's clock when this screen's runs steadily behind it.
-        const IsoDateTime now = IsoDateTime::fromMicros(UtilsClock::nowMicros());
-        std::optional<IsoDateTime> prev = m_prevCreatedAt;
-        const std::optional<IsoDateTime> &created = task->createdAt;
-        if (created)
-            noteClockOffset(created->microsSinceEpoch() - now.microsSinceEpoch());
-        const qint64 futureLimit
-            = now.microsSinceEpoch() + m_clockSkewMicros + kFutureLimitSeconds * kMicrosPerSecond;
-        if (prev && prev->microsSinceEpoch() > futureLimit) {
-            logE(QStringLiteral("Сброс некорректного prevCreatedAt из будущего prevCreatedAt[")
-                 + prev->toString() + QStringLiteral("] now[") + now.toString() + QLatin1Char(']'));
-            m_prevCreatedAt.reset();
-            prev.reset();
-        }
-        if (created && created->microsSinceEpoch() > futureLimit) {
-            logE(QStringLiteral("Игнор сообщения с подозрительным createdAt из будущего "
-                                "newCreatedAt[")
-                 + created->toString() + QStringLiteral("] now[") + now.toString()
-                 + QLatin1Char(']'));
-            ignore(kReasonFuture);
+        const CreateTaskData &task = *message.createTaskData();
+        if (refuses(filterAge(task)))
             return;
-        }
-        if (prev && created && *created < *prev) {
-            const qint64 deltaMicros = prev->microsSinceEpoch() - created->microsSinceEpoch();
-            const QString deltaMs = QString::number(deltaMicros / 1000);
-            if (deltaMicros > kOutOfOrderToleranceSeconds * kMicrosPerSecond) {
-                logI(QStringLiteral("Игнор старого сообщения. prevCreatedAt[") + prev->toString()
-                     + QStringLiteral("] newCreatedAt[") + created->toString()
-                     + QStringLiteral("] deltaMs[") + deltaMs + QLatin1Char(']'));
-                ignore(kReasonStale);
-                return;
-            }
-            logI(QStringLiteral("Принимаем слегка несортированное сообщение prevCreatedAt[")
-                 + prev->toString() + QStringLiteral("] newCreatedAt[") + created->toString()
-                 + QStringLiteral("] deltaMs[") + deltaMs + QLatin1Char(']'));
-        }
-        if (!created) {
-            logI(QStringLiteral("Применяем контекст без createdAt prevCreatedAt[")
-                 + textOrNull(prev) + QStringLiteral("] contextTerminalId[")
-                 + orNull(context.terminalId) + QLatin1Char(']'));
-        }
 
-        // Apply.
+        const AppContext &context = task.payload;
+        const std::optional<IsoDateTime> &created = task.createdAt;
         m_prevCreatedAt = created;
         logI(QStringLiteral("Применяем app context createdAt[") + textOrNull(created)
              + QStringLiteral("] currentIikoScreen[") + orNull(context.currentIikoScreen)

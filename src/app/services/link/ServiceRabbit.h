@@ -5,8 +5,10 @@
 #include "AmqpMessage.h"
 #include "AmqpServiceTimings.h"
 #include "IsoDateTime.h"
+#include "RabbitFilterVerdict.h"
 #include "RabbitMQConfig.h"
 #include "RestFuture.h"
+#include "ServiceRabbitSession.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -20,6 +22,8 @@
 class AmqpChannel;
 class AmqpConsumer;
 class AmqpService;
+class CreateTaskData;
+class RabbitMessage;
 
 // Turns the broker connection into order-context updates: connects with the access data of
 // the connect reply, declares this guest screen's exchange, binds a private queue, consumes,
@@ -27,6 +31,7 @@ class AmqpService;
 // age) before it replaces the current context. A configuration update goes to the terminal
 // session. Every reconnect sets the consumer up afresh and then asks the terminals service
 // for the current context once, since updates may have been missed while the link was down.
+// What it needs of the terminal session comes with startListen (ServiceRabbitSession).
 class ServiceRabbit
 {
 public:
@@ -71,8 +76,9 @@ public:
     // Stops listening, then connects anew. Completes when the first set-up of the consumer has
     // finished; fails when the connection fails or drops first. The connection manager keeps
     // reconnecting in the background either way, and every later connection sets the consumer
-    // up again.
-    RestFuture<bool> startListen(const RabbitMQConfig &config);
+    // up again. The session (local terminal id, resync subscribe, keep-alive, configuration
+    // updates) serves this start and every later message.
+    RestFuture<bool> startListen(const RabbitMQConfig &config, ServiceRabbitSession session);
     // Closes the current connection when one is up. The manager's callbacks stay.
     RestFuture<bool> stopListen();
 
@@ -80,11 +86,34 @@ public:
     RestFuture<bool> onConnected();
     void onDisconnected();
     void onError(const AmqpError &error);
+    // One body: logged, counted, read, then through the filters below in their order; an
+    // "update_config" that passes the addressee goes to the session, a context that passes
+    // them all replaces the current one.
     void onMessage(const QByteArray &body);
     void onMessage(const AmqpMessage &message);
 
+    // The filters, each saying why it refuses a message (the reason counted in health) and
+    // what to log. Addressee: the local terminal id and this program's component key.
+    static RabbitFilterVerdict filterAddressee(const RabbitMessage &message,
+                                               const QString &localTerminalId);
+    // Method: a "create_task" carrying "gs_update_context".
+    static RabbitFilterVerdict filterMethod(const RabbitMessage &message);
+    // Originating terminal: the context's terminal is the plug-in's (none held: refused).
+    // Only for a message that passed filterMethod.
+    static RabbitFilterVerdict
+    filterOriginatingTerminal(const RabbitMessage &message,
+                              const std::optional<QString> &pluginTerminalId);
+    // Age against the previous applied context and now (300 s ahead at most, 10 s out of
+    // order); resets a previous time from the future and follows the terminal's clock skew.
+    RabbitFilterVerdict filterAge(const CreateTaskData &task);
+
     // Drops the connection and the manager's callbacks; the registry's disposal.
     void dispose();
+
+    // The session of the latest start; tests that hand messages in without a broker set it
+    // directly.
+    void setSession(ServiceRabbitSession session) { m_session = std::move(session); }
+    const ServiceRabbitSession &session() const { return m_session; }
 
     bool isConnected() const { return m_isConnected; }
     const std::optional<IsoDateTime> &prevCreatedAt() const { return m_prevCreatedAt; }
@@ -125,6 +154,7 @@ private:
     void noteClockOffset(qint64 offsetMicros);
     QString clientAndChannelText() const;
 
+    ServiceRabbitSession m_session;
     bool m_isConnected = false;
     std::optional<IsoDateTime> m_prevCreatedAt;
     qint64 m_clockSkewMicros = 0;

@@ -284,7 +284,7 @@ RestFuture<ConnectResponse> ServiceTerminals::sendConnect(bool isShowDefaultErro
                 setData(reply);
                 ensureKeepAlive();
                 di<ServiceRabbit>()
-                    .startListen(reply.rabbitMqConfig)
+                    .startListen(reply.rabbitMqConfig, rabbitSession())
                     .then([promise, reply](const bool &) { promise.complete(reply); },
                           [promise](std::exception_ptr error) { promise.fail(error); });
             });
@@ -304,6 +304,28 @@ RestFuture<ConnectResponse> ServiceTerminals::sendConnect(bool isShowDefaultErro
         },
         [promise](std::exception_ptr error) { promise.fail(error); });
     return promise.future();
+}
+
+ServiceRabbitSession ServiceTerminals::rabbitSession()
+{
+    ServiceRabbitSession session;
+    session.terminalId = m_terminalId;
+    const std::weak_ptr<char> alive = m_alive;
+    session.subscribe = [this, alive](const QString &source) {
+        if (!alive.lock())
+            return RestFuture<std::optional<TaskResponse>>::failed(std::make_exception_ptr(
+                ApiUnknownError(QStringLiteral("ServiceTerminals is gone"))));
+        return sendSubscribe(source, false, false, false);
+    };
+    session.ensureKeepAlive = [this, alive] {
+        if (alive.lock())
+            ensureKeepAlive();
+    };
+    session.updateConfig = [this, alive](const TerminalConfigData &data) {
+        if (alive.lock())
+            updateConfig(data);
+    };
+    return session;
 }
 
 // ---- subscribe ----

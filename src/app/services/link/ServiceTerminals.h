@@ -3,6 +3,7 @@
 #include "ConnectResponse.h"
 #include "IsoDateTime.h"
 #include "RestFuture.h"
+#include "ServiceRabbitSession.h"
 #include "TaskResponse.h"
 #include "TerminalConfigData.h"
 
@@ -89,6 +90,10 @@ public:
     void updateConfig(const TerminalConfigData &data);
     // The terminal's PIN, else the deployment's fallback PIN.
     QString getSettingsPin() const;
+    // What the broker listener needs of this session, handed to it with every start: the
+    // local terminal id, the resync subscribe, the keep-alive and configuration updates.
+    // Each callback does nothing once this service is gone.
+    ServiceRabbitSession rabbitSession();
     // Forgets the reply (also in storage), cancels the timer and ends a failure streak.
     void clear();
     // Cancels the timer and forgets the streak and the alert; the registry's disposal.

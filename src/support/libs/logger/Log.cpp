@@ -116,6 +116,11 @@ void trace(const char *fn, const QString &message)
     write(LogLevel::Trace, fn, message);
 }
 
+void warning(const char *fn, const QString &message)
+{
+    write(LogLevel::Warning, fn, message);
+}
+
 void error(const char *fn, const QString &message)
 {
     write(LogLevel::Error, fn, message);

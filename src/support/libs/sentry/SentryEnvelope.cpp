@@ -130,9 +130,12 @@ QJsonObject SentryEnvelope::eventPayload(const SentryEvent &event, const SentryO
         payload.insert(QStringLiteral("exception"),
                        QJsonObject { { QStringLiteral("values"),
                                        QJsonArray { exceptionObject(*event.exception) } } });
-    if (!event.tags.isEmpty()) {
+    QMap<QString, QString> allTags = options.tags;
+    for (auto it = event.tags.cbegin(); it != event.tags.cend(); ++it)
+        allTags.insert(it.key(), it.value());
+    if (!allTags.isEmpty()) {
         QJsonObject tags;
-        for (auto it = event.tags.cbegin(); it != event.tags.cend(); ++it)
+        for (auto it = allTags.cbegin(); it != allTags.cend(); ++it)
             tags.insert(it.key(), it.value());
         payload.insert(QStringLiteral("tags"), tags);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 
 // How the error-reporting client runs. The program starts it with every error sampled
@@ -9,6 +10,7 @@ struct SentryOptions
     QString dsn; // the client key URL (a credential, never logged)
     QString release; // left out of events when empty
     QString environment; // left out of events when empty
+    QMap<QString, QString> tags; // every event carries these; its own tag of the same name wins
     QString logger = QStringLiteral("guest-screen");
     bool debug = false; // log each send's outcome
     double sampleRate = 1.0; // share of error events sent, 0..1

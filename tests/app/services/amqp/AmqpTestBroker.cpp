@@ -3,9 +3,11 @@
 #include "AmqpRawConnection.h"
 #include "AmqpTopology.h"
 
+#include <QHostInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QUuid>
@@ -35,6 +37,17 @@ AmqpConnectionSettings AmqpTestBroker::settings(const QString &connectionName)
     settings.handshakeTimeoutMs = 3000;
     settings.rpcTimeoutMs = 5000;
     return settings;
+}
+
+RabbitMQConfig AmqpTestBroker::rabbitConfig()
+{
+    RabbitMQConfig config;
+    config.user = QStringLiteral("guest");
+    config.password = QStringLiteral("guest");
+    config.vhost = QStringLiteral("/");
+    config.host = host();
+    config.port = QString::number(port());
+    return config;
 }
 
 int AmqpTestBroker::deadPort()
@@ -78,15 +91,10 @@ QString AmqpTestBroker::publish(const QString &exchange, const QString &routingK
     return {};
 }
 
-bool AmqpTestBroker::ctlAvailable()
-{
-    static const bool available
-        = !QStandardPaths::findExecutable(QStringLiteral("rabbitmqctl")).isEmpty()
-        && (host() == QLatin1String("127.0.0.1") || host() == QLatin1String("localhost"));
-    return available;
-}
+namespace {
 
-bool AmqpTestBroker::ctl(const QStringList &arguments, QString *output)
+// Runs a RabbitMQ tool; false when it does not finish or fails.
+bool runBrokerTool(const QString &tool, const QStringList &arguments, QString *output)
 {
     QProcess process;
     // The test's temporary XDG folders are not readable for the broker's user.
@@ -96,7 +104,7 @@ bool AmqpTestBroker::ctl(const QStringList &arguments, QString *output)
             environment.remove(key);
     }
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("rabbitmqctl"), arguments);
+    process.start(tool, arguments);
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
@@ -105,11 +113,84 @@ bool AmqpTestBroker::ctl(const QStringList &arguments, QString *output)
     if (output)
         *output = QString::fromUtf8(process.readAllStandardOutput());
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning("rabbitmqctl %s failed: %s", qPrintable(arguments.join(QLatin1Char(' '))),
+        qWarning("%s %s failed: %s", qPrintable(tool), qPrintable(arguments.join(QLatin1Char(' '))),
                  process.readAllStandardError().constData());
         return false;
     }
     return true;
+}
+
+QString findNode()
+{
+    const QString named = qEnvironmentVariable("GS_AMQP_NODE");
+    if (!named.isEmpty())
+        return named;
+    // epmd lists the local nodes: "name rabbit at port 25672".
+    QString names;
+    if (!runBrokerTool(QStringLiteral("epmd"), { QStringLiteral("-names") }, &names))
+        return {};
+    const QString host = QHostInfo::localHostName().section(QLatin1Char('.'), 0, 0);
+    QStringList candidates;
+    QStringList listeners;
+    static const QRegularExpression line(QStringLiteral("^name (\\S+) at port \\d+"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(names); it.hasNext();) {
+        const QString node = it.next().captured(1) + QLatin1Char('@') + host;
+        QString json;
+        if (!runBrokerTool(QStringLiteral("rabbitmq-diagnostics"),
+                           { QStringLiteral("-q"), QStringLiteral("-n"), node,
+                             QStringLiteral("listeners"), QStringLiteral("--formatter"),
+                             QStringLiteral("json") },
+                           &json))
+            continue;
+        candidates << node;
+        listeners << json;
+    }
+    return AmqpTestBroker::nodeListeningOn(candidates, listeners, AmqpTestBroker::port());
+}
+
+} // namespace
+
+QString AmqpTestBroker::nodeListeningOn(const QStringList &candidates,
+                                        const QStringList &listenersJson, int port)
+{
+    for (qsizetype i = 0; i < candidates.size() && i < listenersJson.size(); ++i) {
+        const QJsonArray rows = QJsonDocument::fromJson(listenersJson.at(i).toUtf8())
+                                    .object()
+                                    .value(QStringLiteral("listeners"))
+                                    .toArray();
+        for (const QJsonValue &row : rows) {
+            const QJsonObject listener = row.toObject();
+            if (listener.value(QStringLiteral("protocol")).toString() == QLatin1String("amqp")
+                && listener.value(QStringLiteral("port")).toInt() == port)
+                return candidates.at(i);
+        }
+    }
+    return {};
+}
+
+QString AmqpTestBroker::node()
+{
+    static const QString found = findNode();
+    return found;
+}
+
+bool AmqpTestBroker::ctlAvailable()
+{
+    static const bool available
+        = !QStandardPaths::findExecutable(QStringLiteral("rabbitmqctl")).isEmpty()
+        && (host() == QLatin1String("127.0.0.1") || host() == QLatin1String("localhost"))
+        && !node().isEmpty();
+    return available;
+}
+
+bool AmqpTestBroker::ctl(const QStringList &arguments, QString *output)
+{
+    // Never the tool's default node: that may be another broker than the one under test.
+    if (!ctlAvailable())
+        return false;
+    return runBrokerTool(QStringLiteral("rabbitmqctl"),
+                         QStringList { QStringLiteral("-n"), node() } + arguments, output);
 }
 
 QJsonArray AmqpTestBroker::list(const QString &what, const QStringList &columns)

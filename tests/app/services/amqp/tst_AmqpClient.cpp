@@ -159,6 +159,7 @@ private slots:
     void destroyingAConnectingClientDoesNotWait();
     void burstWhileTheUiLagsIsBoundedAndKeepsTheNewest();
     void deletedQueueCancelsTheConsumer();
+    void brokerToolNamesTheNodeOfTheTestPort();
 
 private:
     // Connects, declares the guest screen topology on a new exchange and starts consuming.
@@ -719,6 +720,33 @@ void TestAmqpClient::destroyingAConnectingClientDoesNotWait()
     // request of a destroyed client is never answered.
     QTRY_COMPARE_WITH_TIMEOUT(AmqpWorker::liveCount(), 0, kWaitMs);
     QVERIFY(!answer->done());
+}
+
+// rabbitmqctl must go to the node behind GS_AMQP_PORT: with two local brokers, the tool's
+// default node may be the other one, whose queues a test would then delete.
+void TestAmqpClient::brokerToolNamesTheNodeOfTheTestPort()
+{
+    const QString first = QStringLiteral(
+        R"({"listeners":[{"node":"rabbit@vm","port":25672,"protocol":"clustering"},)"
+        R"({"node":"rabbit@vm","port":5672,"protocol":"amqp"}]})");
+    const QString second
+        = QStringLiteral(R"({"listeners":[{"node":"other@vm","port":5673,"protocol":"amqp"}]})");
+    const QStringList nodes { QStringLiteral("rabbit@vm"), QStringLiteral("other@vm") };
+    QCOMPARE(AmqpTestBroker::nodeListeningOn(nodes, { first, second }, 5672),
+             QStringLiteral("rabbit@vm"));
+    QCOMPARE(AmqpTestBroker::nodeListeningOn(nodes, { first, second }, 5673),
+             QStringLiteral("other@vm"));
+    // A port only used for clustering, or nobody's: no node, so no rabbitmqctl at all.
+    QVERIFY(AmqpTestBroker::nodeListeningOn(nodes, { first, second }, 25672).isEmpty());
+    QVERIFY(AmqpTestBroker::nodeListeningOn(nodes, { first, second }, 5999).isEmpty());
+    QVERIFY(AmqpTestBroker::nodeListeningOn(nodes, { QStringLiteral("not json"), second }, 5672)
+                .isEmpty());
+    // The broker under test is found among the running ones.
+    if (AmqpTestBroker::ctlAvailable()) {
+        QString status;
+        QVERIFY(AmqpTestBroker::ctl({ QStringLiteral("list_queues"), QStringLiteral("name") },
+                                    &status));
+    }
 }
 
 GS_TEST_MAIN(TestAmqpClient)

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "AppSupport.h"
 #include "ConnectResponse.h"
+#include "LinkServices.h"
 #include "LogOutput.h"
 #include "LoggerSetup.h"
 #include "Registry.h"
@@ -64,21 +65,7 @@ public:
         r.registerLazySingleton<AppSettings>([ini] { return std::make_unique<AppSettings>(ini); });
         setupSupportDI({ capture });
         AppSupport::init();
-        const QString secrets = secretFolder();
-        r.registerLazySingleton<SecretStore>(
-            [secrets] { return std::make_unique<SecretStore>(nullptr, secrets); });
-        r.registerLazySingleton<ServiceConnectionHealth>(
-            [] { return std::make_unique<ServiceConnectionHealth>(); });
-        r.registerLazySingleton<ServiceAppContext>(
-            [] { return std::make_unique<ServiceAppContext>(); });
-        r.registerLazySingleton<ServicePayloads>(
-            [] { return std::make_unique<ServicePayloads>(); });
-        r.registerLazySingleton<ServiceDevice>([] { return std::make_unique<ServiceDevice>(); });
-        r.registerLazySingleton<ServiceTerminals>(
-            [] { return std::make_unique<ServiceTerminals>(); },
-            [](ServiceTerminals &s) { s.dispose(); });
-        r.registerLazySingleton<ServiceRabbit>([] { return std::make_unique<ServiceRabbit>(); },
-                                               [](ServiceRabbit &s) { s.dispose(); });
+        LinkServices::registerAll(secretFolder());
         r.registerLazySingleton<TerminalsRestClient>(
             [terminalsUrl] { return std::make_unique<TerminalsRestClient>(terminalsUrl); });
         setNow(localMicros(12, 0, 0));
@@ -122,12 +109,7 @@ public:
     // and the component kPluginComponent.
     static void setPayload(const QString &terminalId = kPluginTerminalId)
     {
-        QJsonObject payload = TestFixtures::payloadData(terminalId);
-        QJsonObject connection = payload.value(QStringLiteral("connection")).toObject();
-        connection.insert(QStringLiteral("component_name"), kPluginComponent);
-        payload.insert(QStringLiteral("connection"), connection);
-        di<ServicePayloads>().setData(RootPayload::fromJson(QJsonObject {
-            { QStringLiteral("seconds_left"), 0 }, { QStringLiteral("payload"), payload } }));
+        di<ServicePayloads>().setData(LinkServices::pluginPayload(terminalId, kPluginComponent));
     }
 
     // A connect reply with the given broker access and terminal settings.

@@ -4,13 +4,7 @@
 // that fetches the current context; a set-up that fails after a reconnect is followed by
 // another reconnect; listening started again replaces the old listener.
 #include "AmqpConsumer.h"
-#include "AmqpRawConnection.h"
-#include "AmqpTestBroker.h"
-#include "AmqpTestProxy.h"
-#include "AmqpTopology.h"
-#include "FakeHttpServer.h"
-#include "FakeTerminalsService.h"
-#include "LinkTestEnvironment.h"
+#include "BrokerLinkFixture.h"
 #include "RestTestSupport.h"
 #include "ServiceRabbitError.h"
 #include "TestMain.h"
@@ -39,12 +33,8 @@ private slots:
 private:
     ServiceRabbit &rabbit() { return di<ServiceRabbit>(); }
     ServiceConnectionHealth &health() { return di<ServiceConnectionHealth>(); }
-    QString exchange() const
-    {
-        return AmqpTopology::exchangeName(di<ServiceTerminals>().terminalId(),
-                                          QStringLiteral("guest-screen-app"));
-    }
-    static RabbitMQConfig brokerConfig();
+    static QString exchange() { return BrokerLinkFixture::exchange(); }
+    static RabbitMQConfig brokerConfig() { return BrokerLinkFixture::brokerConfig(); }
     void startListening();
     void publish(const QByteArray &body);
     QByteArray contextMessage(const QString &marker,
@@ -53,86 +43,33 @@ private:
     // gone, 405 when it is there and exclusive to the screen's connection.
     static int passiveDeclare(const QString &queue);
 
-    QString m_connectionName;
-    std::unique_ptr<FakeHttpServer> m_server;
-    std::unique_ptr<FakeTerminalsService> m_stub;
-    std::unique_ptr<LinkTestEnvironment> m_env;
-    std::unique_ptr<AmqpRawConnection> m_publisher;
-    std::unique_ptr<AmqpTestProxy> m_proxy;
+    std::unique_ptr<BrokerLinkFixture> m_link;
 };
 
 void TestServiceRabbitBroker::initTestCase()
 {
-    AmqpRawConnection probe;
-    if (!probe.open(AmqpTestBroker::host(), AmqpTestBroker::port())) {
+    const QString unreachable = BrokerLinkFixture::unreachable();
+    if (!unreachable.isEmpty()) {
         if (qEnvironmentVariable("GS_SKIP_BROKER") == QLatin1String("1"))
             QSKIP("no broker (GS_SKIP_BROKER=1)");
-        QFAIL(qPrintable(QStringLiteral("no broker at %1:%2: %3")
-                             .arg(AmqpTestBroker::host())
-                             .arg(AmqpTestBroker::port())
-                             .arg(probe.lastError())));
+        QFAIL(qPrintable(unreachable));
     }
 }
 
 void TestServiceRabbitBroker::init()
 {
-    m_server = std::make_unique<FakeHttpServer>();
-    QVERIFY(m_server->start());
-    m_stub = std::make_unique<FakeTerminalsService>(*m_server);
-    m_env = std::make_unique<LinkTestEnvironment>(m_stub->baseUrl());
-    // Messages are stamped by the wall clock here.
-    UtilsClock::setSource({});
-    di<ServiceDevice>().init();
-    LinkTestEnvironment::initTerminals(di<ServiceTerminals>());
-    LinkTestEnvironment::setPayload();
-
     // Through the stand-in, so that a test can drop the connection; short waits throughout.
-    m_proxy = std::make_unique<AmqpTestProxy>(AmqpTestBroker::host(), AmqpTestBroker::port());
-    m_connectionName = AmqpTestBroker::uniqueName(QStringLiteral("guest-screen-app-test"));
-    const QString name = m_connectionName;
-    const int port = m_proxy->port();
-    rabbit().setSettingsAdjuster([name, port](AmqpConnectionSettings &settings) {
-        settings.connectionName = name;
-        settings.port = port;
-        settings.attemptDelayMs = 50;
-        settings.socketTimeoutMs = 2000;
-        settings.handshakeTimeoutMs = 3000;
-        settings.rpcTimeoutMs = 5000;
-    });
-    rabbit().setChannelSetupDelay(std::chrono::milliseconds(50));
-    AmqpServiceTimings timings;
-    timings.reconnectDelayMs = 100;
-    timings.seriesPauseMs = 300;
-    rabbit().setManagerTimings(timings);
-
-    m_publisher = std::make_unique<AmqpRawConnection>();
-    QVERIFY2(m_publisher->open(AmqpTestBroker::host(), AmqpTestBroker::port()),
-             qPrintable(m_publisher->lastError()));
+    m_link = std::make_unique<BrokerLinkFixture>();
 }
 
 void TestServiceRabbitBroker::cleanup()
 {
-    m_publisher.reset();
-    m_env.reset();
-    m_proxy.reset();
-    m_stub.reset();
-    m_server.reset();
-}
-
-RabbitMQConfig TestServiceRabbitBroker::brokerConfig()
-{
-    RabbitMQConfig config;
-    config.user = QStringLiteral("guest");
-    config.password = QStringLiteral("guest");
-    config.vhost = QStringLiteral("/");
-    config.host = AmqpTestBroker::host();
-    config.port = QString::number(AmqpTestBroker::port());
-    return config;
+    m_link.reset();
 }
 
 void TestServiceRabbitBroker::startListening()
 {
-    const auto outcome = await(rabbit().startListen(brokerConfig()), 30000);
+    const auto outcome = BrokerLinkFixture::startListening();
     QVERIFY2(outcome.done, "startListen did not finish");
     QVERIFY(!outcome.error);
     QVERIFY(rabbit().isConnected());
@@ -141,15 +78,13 @@ void TestServiceRabbitBroker::startListening()
 
 void TestServiceRabbitBroker::publish(const QByteArray &body)
 {
-    QVERIFY2(m_publisher->publish(exchange(), exchange(), body),
-             qPrintable(m_publisher->lastError()));
+    QVERIFY2(m_link->publish(body), qPrintable(m_link->publisher().lastError()));
 }
 
 QByteArray TestServiceRabbitBroker::contextMessage(const QString &marker, const QString &terminalId)
 {
-    return LinkTestEnvironment::contextMessage(
-        di<ServiceTerminals>().terminalId(), LinkTestEnvironment::context(marker, terminalId),
-        LinkTestEnvironment::localIso(UtilsClock::nowMicros()));
+    return BrokerLinkFixture::contextMessage(LinkTestEnvironment::context(marker, terminalId),
+                                             UtilsClock::nowMicros());
 }
 
 int TestServiceRabbitBroker::passiveDeclare(const QString &queue)
@@ -164,7 +99,7 @@ void TestServiceRabbitBroker::publishedContextBecomesCurrent()
 {
     startListening();
     // The first set-up fetches nothing: the start flow subscribes by itself.
-    QCOMPARE(m_stub->taskRequests().size(), 0);
+    QCOMPARE(m_link->terminals().taskRequests().size(), 0);
     QCOMPARE(health().rabbitConnections(), 1);
 
     publish(contextMessage(QStringLiteral("from another POS"), QStringLiteral("pos-other")));
@@ -185,23 +120,24 @@ void TestServiceRabbitBroker::publishedContextBecomesCurrent()
 void TestServiceRabbitBroker::reconnectConsumesAgainAndResyncs()
 {
     startListening();
-    m_stub->setTaskResult(LinkTestEnvironment::context(QStringLiteral("resync")));
+    m_link->terminals().setTaskResult(LinkTestEnvironment::context(QStringLiteral("resync")));
     const QString queueBefore = rabbit().consumer()->queue();
 
-    m_proxy->dropAll();
+    m_link->proxy().dropAll();
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_env->countContaining(QStringLiteral("Отключено от AMQP сервера.")) > 0, 15000);
-    QVERIFY(m_env->countContaining(QStringLiteral("An error occurred: ")) > 0);
+        m_link->env().countContaining(QStringLiteral("Отключено от AMQP сервера.")) > 0, 15000);
+    QVERIFY(m_link->env().countContaining(QStringLiteral("An error occurred: ")) > 0);
 
     // Reconnected, set up again, then one subscribe for the context.
     QTRY_COMPARE_WITH_TIMEOUT(rabbit().consumerSetups(), 2, 20000);
     QVERIFY(rabbit().isConnected());
-    QTRY_COMPARE_WITH_TIMEOUT(m_stub->taskRequests().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_link->terminals().taskRequests().size(), 1, 10000);
     QTRY_COMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("resync"));
-    QVERIFY(m_env->hasLine(QStringLiteral("sendSubscribe[переподключение] старт "
-                                          "terminalIdПлагина[pos-terminal-7] "
-                                          "componentПлагина[iiko-plugin] terminalIdЛокальный[")
-                           + di<ServiceTerminals>().terminalId() + QLatin1Char(']')));
+    QVERIFY(
+        m_link->env().hasLine(QStringLiteral("sendSubscribe[переподключение] старт "
+                                             "terminalIdПлагина[pos-terminal-7] "
+                                             "componentПлагина[iiko-plugin] terminalIdЛокальный[")
+                              + di<ServiceTerminals>().terminalId() + QLatin1Char(']')));
     QCOMPARE(health().subscribeSuccessBySource().toText(), QStringLiteral("переподключение:1"));
 
     // One consumer, on a new queue; the old queue went with its connection.
@@ -218,7 +154,7 @@ void TestServiceRabbitBroker::reconnectConsumesAgainAndResyncs()
     QTRY_COMPARE_WITH_TIMEOUT(LinkTestEnvironment::currentMarker(), QStringLiteral("sentinel"),
                               10000);
     QCOMPARE(health().contextUpdates(), updates + 2);
-    QCOMPARE(m_stub->taskRequests().size(), 1);
+    QCOMPARE(m_link->terminals().taskRequests().size(), 1);
 }
 
 void TestServiceRabbitBroker::deletedQueueIsConsumedAgainWithResync()
@@ -227,18 +163,19 @@ void TestServiceRabbitBroker::deletedQueueIsConsumedAgainWithResync()
     if (!AmqpTestBroker::ctlAvailable())
         QSKIP("rabbitmqctl not available");
     startListening();
-    m_stub->setTaskResult(LinkTestEnvironment::context(QStringLiteral("resync")));
+    m_link->terminals().setTaskResult(LinkTestEnvironment::context(QStringLiteral("resync")));
     const QString queueBefore = rabbit().consumer()->queue();
     QCOMPARE(passiveDeclare(queueBefore), 405);
 
     // Someone deletes the queue on the broker: the consumer is cancelled, not the connection.
     QVERIFY(AmqpTestBroker::ctl({ QStringLiteral("delete_queue"), queueBefore }));
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_env->countContaining(QStringLiteral("Rabbit consumer потерян, переподключение")) == 1,
+        m_link->env().countContaining(QStringLiteral("Rabbit consumer потерян, переподключение"))
+            == 1,
         15000);
     QTRY_COMPARE_WITH_TIMEOUT(rabbit().consumerSetups(), 2, 20000);
     QVERIFY(rabbit().isConnected());
-    QTRY_COMPARE_WITH_TIMEOUT(m_stub->taskRequests().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_link->terminals().taskRequests().size(), 1, 10000);
     QTRY_COMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("resync"));
 
     // A new queue of the screen's own, and the old one is gone.
@@ -255,7 +192,7 @@ void TestServiceRabbitBroker::brokerDownAtStartResyncsOnceItIsUp()
 {
     AmqpTestProxy proxy(AmqpTestBroker::host(), AmqpTestBroker::port());
     proxy.setMode(AmqpTestProxy::Mode::HangUp);
-    const QString name = m_connectionName;
+    const QString name = m_link->connectionName();
     const int port = proxy.port();
     rabbit().setSettingsAdjuster([name, port](AmqpConnectionSettings &settings) {
         settings.connectionName = name;
@@ -271,10 +208,12 @@ void TestServiceRabbitBroker::brokerDownAtStartResyncsOnceItIsUp()
     timings.seriesPauseMs = 300;
     rabbit().setManagerTimings(timings);
     rabbit().setChannelSetupDelay(std::chrono::milliseconds(50));
-    m_stub->setTaskResult(LinkTestEnvironment::context(QStringLiteral("missed while down")));
+    m_link->terminals().setTaskResult(
+        LinkTestEnvironment::context(QStringLiteral("missed while down")));
 
     // The broker is down at start: the start fails, the manager keeps trying.
-    const auto outcome = await(rabbit().startListen(brokerConfig()), 30000);
+    const auto outcome = await(
+        rabbit().startListen(brokerConfig(), di<ServiceTerminals>().rabbitSession()), 30000);
     QVERIFY(outcome.done);
     QVERIFY(outcome.error);
     QCOMPARE(rabbit().consumerSetups(), 0);
@@ -283,7 +222,7 @@ void TestServiceRabbitBroker::brokerDownAtStartResyncsOnceItIsUp()
     proxy.setMode(AmqpTestProxy::Mode::Forward);
     QTRY_COMPARE_WITH_TIMEOUT(rabbit().consumerSetups(), 1, 20000);
     QVERIFY(rabbit().isConnected());
-    QTRY_COMPARE_WITH_TIMEOUT(m_stub->taskRequests().size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_link->terminals().taskRequests().size(), 1, 10000);
     QTRY_COMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("missed while down"));
     QCOMPARE(health().subscribeSuccessBySource().toText(), QStringLiteral("переподключение:1"));
     // And keeps the session alive from then on.
@@ -301,21 +240,21 @@ void TestServiceRabbitBroker::failedSetUpAfterReconnectReconnectsAgain()
 
     // While the screen cannot reach the broker, an exchange of its name but another type takes
     // the place of its own (gone with its queue): the set-up after the reconnect fails.
-    m_proxy->setMode(AmqpTestProxy::Mode::HangUp);
-    m_proxy->dropAll();
+    m_link->proxy().setMode(AmqpTestProxy::Mode::HangUp);
+    m_link->proxy().dropAll();
     AmqpRawConnection blocker;
     QTRY_VERIFY_WITH_TIMEOUT(
         blocker.open(AmqpTestBroker::host(), AmqpTestBroker::port())
             && blocker.declareExchange(exchange(), QStringLiteral("fanout"), false, false) == 0,
         10000);
-    m_proxy->setMode(AmqpTestProxy::Mode::Forward);
-    QTRY_VERIFY_WITH_TIMEOUT(m_env->countContaining(QStringLiteral("consumer set-up failed: ")) > 0,
-                             15000);
+    m_link->proxy().setMode(AmqpTestProxy::Mode::Forward);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_link->env().countContaining(QStringLiteral("consumer set-up failed: ")) > 0, 15000);
     QCOMPARE(rabbit().consumerSetups(), 1);
 
     // The failed set-up counts as a broker error: the manager reconnects, and once the way is
     // clear the consumer is set up again and the current context fetched (the resync).
-    m_stub->setTaskResult(LinkTestEnvironment::context(QStringLiteral("resynced")));
+    m_link->terminals().setTaskResult(LinkTestEnvironment::context(QStringLiteral("resynced")));
     QVERIFY(blocker.deleteExchange(exchange()));
     QTRY_COMPARE_WITH_TIMEOUT(rabbit().consumerSetups(), 2, 20000);
     QVERIFY(health().rabbitConnections() >= connections + 2);
@@ -342,8 +281,10 @@ void TestServiceRabbitBroker::listeningRestartedReplacesTheOldListener()
 
     // Re-pairing while a retry is pending: the start replaced before its set-up fails, the
     // newest one listens.
-    const auto replaced = rabbit().startListen(brokerConfig());
-    const auto current = rabbit().startListen(brokerConfig());
+    const auto replaced
+        = rabbit().startListen(brokerConfig(), di<ServiceTerminals>().rabbitSession());
+    const auto current
+        = rabbit().startListen(brokerConfig(), di<ServiceTerminals>().rabbitSession());
     const auto replacedOutcome = await(replaced, 20000);
     QVERIFY(replacedOutcome.done);
     const auto error = RestTestSupport::errorAs<ServiceRabbitError>(replacedOutcome);

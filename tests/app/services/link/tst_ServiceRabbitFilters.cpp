@@ -64,6 +64,11 @@ private:
     ServiceRabbit &rabbit() { return di<ServiceRabbit>(); }
     ServiceConnectionHealth &health() { return di<ServiceConnectionHealth>(); }
     QString local() const { return di<ServiceTerminals>().terminalId(); }
+    // Whether the message handler logged exactly this line, under its own caller.
+    bool handlerLogged(const QString &text, std::optional<LogLevel> level = std::nullopt) const
+    {
+        return m_env->messages(level).contains(QStringLiteral("[ServiceRabbit.onMessage] ") + text);
+    }
     void send(const QByteArray &body)
     {
         rabbit().onMessage(QByteArray(body).replace(kLocal.toUtf8(), local().toUtf8()));
@@ -77,6 +82,7 @@ void TestServiceRabbitFilters::init()
     m_env = std::make_unique<LinkTestEnvironment>();
     LinkTestEnvironment::initTerminals(di<ServiceTerminals>());
     QVERIFY(!local().isEmpty());
+    rabbit().setSession(di<ServiceTerminals>().rabbitSession());
     LinkTestEnvironment::setPayload();
 }
 
@@ -241,7 +247,7 @@ void TestServiceRabbitFilters::filters()
 
     const QString sent
         = (received.isEmpty() ? QString::fromUtf8(body) : received).replace(kLocal, local());
-    QVERIFY(m_env->hasLine(QStringLiteral("Received ") + sent, LogLevel::Debug));
+    QVERIFY(handlerLogged(QStringLiteral("Received ") + sent, LogLevel::Debug));
     // A settings PIN in a body never reaches the log.
     QCOMPARE(m_env->countContaining(QStringLiteral("zqzq")), 0);
     QCOMPARE(health().rabbitMessages(), 1);
@@ -254,7 +260,7 @@ void TestServiceRabbitFilters::filters()
         m_env->countContaining(QStringLiteral("Failed decode payload [") + sent + QLatin1Char(']')),
         decodeError ? 1 : 0);
     if (!line.isEmpty())
-        QVERIFY2(m_env->hasLine(line.replace(kLocal, local())), qPrintable(line));
+        QVERIFY2(handlerLogged(line.replace(kLocal, local())), qPrintable(line));
     // Nothing but an addressed update_config may touch the settings.
     QCOMPARE(di<ServiceTerminals>().getSettingsPin(), pinBefore);
 }
@@ -264,14 +270,14 @@ void TestServiceRabbitFilters::slightlyOutOfOrderThenStale()
     send(message(iso(at(12, 0, 0)), QStringLiteral("first")));
     send(message(iso(at(11, 59, 55)), QStringLiteral("second")));
     QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("second"));
-    QVERIFY(m_env->hasLine(QStringLiteral(
+    QVERIFY(handlerLogged(QStringLiteral(
         "Принимаем слегка несортированное сообщение prevCreatedAt[2024-05-01 12:00:00.000] "
         "newCreatedAt[2024-05-01 11:59:55.000] deltaMs[5000]")));
     QCOMPARE(rabbit().prevCreatedAt()->microsSinceEpoch(), at(11, 59, 55));
 
     send(message(iso(at(11, 59, 40)), QStringLiteral("third")));
     QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("second"));
-    QVERIFY(m_env->hasLine(
+    QVERIFY(handlerLogged(
         QStringLiteral("Игнор старого сообщения. prevCreatedAt[2024-05-01 11:59:55.000] "
                        "newCreatedAt[2024-05-01 11:59:40.000] deltaMs[15000]")));
     QCOMPARE(health().ignoredByReason().toText(),
@@ -341,12 +347,12 @@ void TestServiceRabbitFilters::messageWithoutCreatedAtDisablesAgeTest()
     send(LinkTestEnvironment::contextMessage(
         kLocal, LinkTestEnvironment::context(QStringLiteral("unstamped")), std::nullopt));
     QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("unstamped"));
-    QVERIFY(m_env->hasLine(QStringLiteral("Применяем контекст без createdAt "
-                                          "prevCreatedAt[2024-05-01 12:00:00.000] "
-                                          "contextTerminalId[pos-terminal-7]")));
-    QVERIFY(m_env->hasLine(QStringLiteral("Применяем app context createdAt[null] "
-                                          "currentIikoScreen[order] orderOpened[true] "
-                                          "orderId[order-unstamped] orderNumber[17]")));
+    QVERIFY(handlerLogged(QStringLiteral("Применяем контекст без createdAt "
+                                         "prevCreatedAt[2024-05-01 12:00:00.000] "
+                                         "contextTerminalId[pos-terminal-7]")));
+    QVERIFY(handlerLogged(QStringLiteral("Применяем app context createdAt[null] "
+                                         "currentIikoScreen[order] orderOpened[true] "
+                                         "orderId[order-unstamped] orderNumber[17]")));
     QVERIFY(!rabbit().prevCreatedAt());
 
     // Whatever its age, the next one is applied ...
@@ -440,10 +446,10 @@ void TestServiceRabbitFilters::prevCreatedAtFromFutureIsReset()
     // The local clock is set back: the applied time is now more than 300 s ahead.
     m_env->setNow(at(11, 58, 0));
     send(message(iso(at(11, 58, 0)), QStringLiteral("after clock change")));
-    QVERIFY(m_env->hasLine(QStringLiteral("Сброс некорректного prevCreatedAt из будущего "
-                                          "prevCreatedAt[2024-05-01 12:04:00.000] "
-                                          "now[2024-05-01 11:58:00.000]"),
-                           LogLevel::Error));
+    QVERIFY(handlerLogged(QStringLiteral("Сброс некорректного prevCreatedAt из будущего "
+                                         "prevCreatedAt[2024-05-01 12:04:00.000] "
+                                         "now[2024-05-01 11:58:00.000]"),
+                          LogLevel::Error));
     QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("after clock change"));
     QCOMPARE(rabbit().prevCreatedAt()->microsSinceEpoch(), at(11, 58, 0));
     QCOMPARE(health().ignoredByReason().toText(), QStringLiteral("-"));
@@ -516,7 +522,7 @@ void TestServiceRabbitFilters::decodeErrorIsReportedAndNextMessageHandled()
     send("{\"method\": ");
     QCOMPARE(health().rabbitDecodeErrors(), 1);
     QVERIFY(
-        m_env->hasLine(QStringLiteral("Failed decode payload [{\"method\": ]"), LogLevel::Error));
+        handlerLogged(QStringLiteral("Failed decode payload [{\"method\": ]"), LogLevel::Error));
     QTRY_COMPARE(sentryService.eventCount(), 1);
     const QByteArray report
         = sentryService.envelopes().value(0).body + sentryService.stored().value(0).body;

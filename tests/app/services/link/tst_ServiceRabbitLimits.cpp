@@ -17,6 +17,7 @@ private slots:
     {
         m_env = std::make_unique<LinkTestEnvironment>();
         LinkTestEnvironment::initTerminals(di<ServiceTerminals>());
+        di<ServiceRabbit>().setSession(di<ServiceTerminals>().rabbitSession());
         LinkTestEnvironment::setPayload();
     }
     void cleanup() { m_env.reset(); }

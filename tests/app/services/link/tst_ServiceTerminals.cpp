@@ -77,6 +77,7 @@ private slots:
     void popupKeepsRetryingSlowlyAndClosesOnSuccess();
     void wallClockJumpsChangeNoInterval();
     void connectReplyStartsKeepAliveWhateverTheBroker();
+    void listenerGetsItsSessionWithTheConnect();
     void popupCannotBeShown_data();
     void popupCannotBeShown();
     void onlyTimerFailuresStartStreakAndAnySuccessEndsIt();
@@ -777,6 +778,37 @@ void TestServiceTerminals::connectReplyStartsKeepAliveWhateverTheBroker()
     // The session is connected even though the broker is not: it is kept alive meanwhile.
     QVERIFY(terminals().isSubscriptionTimerActive());
     QCOMPARE(terminals().subscriptionTimerInterval(), std::chrono::milliseconds(60000));
+}
+
+void TestServiceTerminals::listenerGetsItsSessionWithTheConnect()
+{
+    useDeadBroker();
+    m_stub->setConnectReply(LinkTestEnvironment::connectReply());
+    QVERIFY(di<ServiceRabbit>().session().terminalId.isEmpty());
+    QVERIFY(await(terminals().sendConnect(false)).done);
+    const ServiceRabbitSession session = di<ServiceRabbit>().session();
+    QCOMPARE(session.terminalId, terminals().terminalId());
+    QVERIFY(session.subscribe && session.ensureKeepAlive && session.updateConfig);
+    // A configuration update from the broker reaches this session.
+    TerminalConfigData data;
+    data.settingsPin = QStringLiteral("5566");
+    session.updateConfig(data);
+    QCOMPARE(terminals().getSettingsPin(), QStringLiteral("5566"));
+
+    // Handed out by a session that has gone, the callbacks touch nothing.
+    ServiceRabbitSession orphan;
+    {
+        ServiceTerminals gone;
+        LinkTestEnvironment::initTerminals(gone);
+        orphan = gone.rabbitSession();
+        QCOMPARE(orphan.terminalId, terminals().terminalId());
+    }
+    orphan.updateConfig(data);
+    orphan.ensureKeepAlive();
+    const auto subscribe = await(orphan.subscribe(ServiceRabbit::kSourceResync));
+    QVERIFY(subscribe.done);
+    QVERIFY(subscribe.error);
+    QCOMPARE(m_stub->taskRequests().size(), 0);
 }
 
 void TestServiceTerminals::popupCannotBeShown_data()

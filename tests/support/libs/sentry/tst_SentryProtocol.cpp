@@ -195,6 +195,9 @@ void TestSentryProtocol::eventPayloadFields()
     SentryOptions options;
     options.release = QStringLiteral("guest-screen@1.4.0");
     options.environment = QStringLiteral("production");
+    // Tags of every event (the screen's id); an event's own tag of the same name wins.
+    options.tags = { { QStringLiteral("guest_id"), QStringLiteral("0b6d-screen") },
+                     { QStringLiteral("reason"), QStringLiteral("from-options") } };
     SentryEvent event;
     event.exception = exceptionWithFrames();
     event.tags = { { QStringLiteral("reason"), QStringLiteral("decode") } };
@@ -216,6 +219,9 @@ void TestSentryProtocol::eventPayloadFields()
     QCOMPARE(p.value("release").toString(), options.release);
     QCOMPARE(p.value("environment").toString(), options.environment);
     QCOMPARE(p.value("tags").toObject().value("reason").toString(), QStringLiteral("decode"));
+    QCOMPARE(p.value("tags").toObject().value("guest_id").toString(),
+             QStringLiteral("0b6d-screen"));
+    QCOMPARE(p.value("tags").toObject().size(), 2);
     QCOMPARE(p.value("extra").toObject().value("count").toInt(), 3);
 
     const QJsonObject exception
