@@ -190,7 +190,8 @@ int main(int argc, char *argv[])
         config.vhost = QStringLiteral("/");
         config.host = QStringLiteral("127.0.0.1");
         config.port = QString::number(brokerPort);
-        rabbit.startListen(config).then([](const bool &) {}, [](std::exception_ptr) {});
+        rabbit.startListen(config, di<ServiceTerminals>().rabbitSession())
+            .then([](const bool &) {}, [](std::exception_ptr) {});
     });
 
     const int rc = app.exec();
