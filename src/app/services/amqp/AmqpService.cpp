@@ -139,7 +139,7 @@ void reconnect()
         }
         if (!guard)
             return;
-        QTimer::singleShot(state().timings.reconnectDelayMs, guard.data(), [] {
+        QTimer::singleShot(AmqpService::reconnectWaitMs(state().timings), guard.data(), [] {
             state().isReconnecting = false;
             connectCurrent({});
         });
@@ -320,6 +320,14 @@ void AmqpService::setOnDisconnected(std::function<void()> callback)
 void AmqpService::setOnError(std::function<void(const AmqpError &)> callback)
 {
     state().onError = std::move(callback);
+}
+
+int AmqpService::reconnectWaitMs(const AmqpServiceTimings &timings)
+{
+    if (timings.reconnectJitterMs <= 0)
+        return timings.reconnectDelayMs;
+    return timings.reconnectDelayMs
+        + int(QRandomGenerator::global()->bounded(timings.reconnectJitterMs + 1));
 }
 
 QString AmqpService::randomConnectionName(const QString &name)

@@ -45,6 +45,9 @@ public:
     static void setOnDisconnected(std::function<void()> callback);
     static void setOnError(std::function<void(const AmqpError &)> callback);
 
+    // The wait before one reconnect: the fixed delay, plus a random share of the jitter.
+    static int reconnectWaitMs(const AmqpServiceTimings &timings);
+
     // Eight characters from [A-Za-z0-9], "_", then name.
     static QString randomConnectionName(const QString &name);
 

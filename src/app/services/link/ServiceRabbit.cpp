@@ -6,6 +6,7 @@
 #include "AmqpService.h"
 #include "AmqpTopology.h"
 #include "AppContext.h"
+#include "JsonReader.h"
 #include "Log.h"
 #include "LogMask.h"
 #include "LogText.h"
@@ -102,17 +103,31 @@ AmqpConnectionSettings ServiceRabbit::connectionSettings(const RabbitMQConfig &c
 
 AmqpSupersedeKey ServiceRabbit::supersedeKeyOf(const QByteArray &body)
 {
+    // Only the envelope's fields that name the group and its time are read, the way the full
+    // read takes them, so the worker thread does not read every line of every waiting order.
     AmqpSupersedeKey key;
     try {
-        const RabbitMessage message = RabbitMessage::fromJsonBytes(body);
-        const CreateTaskData *task = message.createTaskData();
-        if (!task || !message.isGsUpdateContext() || !task->createdAt)
+        const JsonReader message(JsonReader::parseObject(body));
+        if (message.requiredString(QLatin1StringView("method")) != QLatin1StringView("create_task"))
             return key;
-        const AppContext &context = task->payload;
-        key.group = task->terminalId + QLatin1Char('\n') + task->componentKey + QLatin1Char('\n')
-            + context.terminalId.value_or(QString()) + QLatin1Char('\n')
-            + (context.order ? context.order->id : QString());
-        key.createdAtMicros = task->createdAt->microsSinceEpoch();
+        const JsonReader task(message.requiredRawObject(QLatin1StringView("data")));
+        if (task.string(QLatin1StringView("method")) != QLatin1StringView("gs_update_context"))
+            return key;
+        const QJsonValue createdAt = task.value(QLatin1StringView("created_at"));
+        if (!createdAt.isString())
+            return key;
+        const std::optional<IsoDateTime> created = IsoDateTime::parse(createdAt.toString());
+        if (!created)
+            return key;
+        const JsonReader context(task.requiredRawObject(QLatin1StringView("payload")));
+        const std::optional<QJsonObject> order
+            = context.rawObjectNullable(QLatin1StringView("order"));
+        key.group = task.string(QLatin1StringView("terminal_id")) + QLatin1Char('\n')
+            + task.string(QLatin1StringView("component_key")) + QLatin1Char('\n')
+            + context.stringNullable(QLatin1StringView("terminalId")).value_or(QString())
+            + QLatin1Char('\n')
+            + (order ? JsonReader(*order).string(QLatin1StringView("id")) : QString());
+        key.createdAtMicros = created->microsSinceEpoch();
     } catch (...) {
         // Unreadable: the listener must see it (and count it), so it is never dropped.
     }

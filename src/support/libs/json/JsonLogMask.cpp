@@ -42,6 +42,22 @@ QString maskLastFour(const QString &text)
     return JsonLogMask::kMask + digits.right(4);
 }
 
+// Whether a text could hold a key that some rule masks: one of the key words in any letter case,
+// or a backslash (an escape could spell one). A text without either has nothing to mask, so its
+// log line needs no parse.
+bool mayHoldMaskedKey(QByteArrayView text)
+{
+    if (text.contains('\\'))
+        return true;
+    const QByteArray lower = text.toByteArray().toLower();
+    static const QByteArrayView words[] = {
+        "pass",  "secret",  "pin",    "surname",         "last_name", "lastname",
+        "token", "api_key", "apikey", "app_metrica_key", "phone",     "card",
+    };
+    return std::any_of(std::begin(words), std::end(words),
+                       [&lower](QByteArrayView word) { return lower.contains(word); });
+}
+
 } // namespace
 
 JsonLogMask::Rule JsonLogMask::ruleFor(std::string_view key)
@@ -117,6 +133,8 @@ QString JsonLogMask::maskedText(QByteArrayView body)
     case JsonLimits::Verdict::Fits:
         break;
     }
+    if (!mayHoldMaskedKey(body))
+        return QString::fromUtf8(body);
     OrderedJson json = OrderedJson::parse(body.begin(), body.end(), nullptr, false);
     if (json.is_discarded())
         return maskedPairs(QString::fromUtf8(body));

@@ -151,6 +151,7 @@ private slots:
     void cleanup();
 
     void randomConnectionName();
+    void reconnectWait();
     void portFromText_data();
     void portFromText();
     void createStartsOverWithANewNamedClient();
@@ -194,6 +195,26 @@ void TestAmqpService::randomConnectionName()
         names.insert(name);
     }
     QCOMPARE(names.size(), 50);
+}
+
+void TestAmqpService::reconnectWait()
+{
+    // The program's wait is fixed: every screen dropped by one broker restart retries in step.
+    const AmqpServiceTimings program;
+    QCOMPARE(program.reconnectJitterMs, 0);
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(AmqpService::reconnectWaitMs(program), 1500);
+    // With a jitter the waits spread over [delay, delay + jitter].
+    AmqpServiceTimings spread;
+    spread.reconnectDelayMs = 1500;
+    spread.reconnectJitterMs = 1000;
+    QSet<int> waits;
+    for (int i = 0; i < 200; ++i) {
+        const int wait = AmqpService::reconnectWaitMs(spread);
+        QVERIFY2(wait >= 1500 && wait <= 2500, qPrintable(QString::number(wait)));
+        waits.insert(wait);
+    }
+    QVERIFY2(waits.size() > 50, qPrintable(QString::number(waits.size())));
 }
 
 void TestAmqpService::portFromText_data()

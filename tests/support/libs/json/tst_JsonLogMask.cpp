@@ -49,6 +49,13 @@ private slots:
             << QByteArray("{ \"name\" : \"Борщ\", \"key\": \"guest-screen-app\", \"pin\": null }")
             << QStringLiteral(
                    "{ \"name\" : \"Борщ\", \"key\": \"guest-screen-app\", \"pin\": null }");
+        QTest::newRow("tokens and a secret in mixed case")
+            << QByteArray(R"({"Access_Token":"t1","data":{"ID_TOKEN":"t2","ClientSecret":"t3"}})")
+            << QStringLiteral(
+                   R"({"Access_Token":"***","data":{"ID_TOKEN":"***","ClientSecret":"***"}})");
+        QTest::newRow("an order without any such key keeps its text and its decimals")
+            << QByteArray("{\"order\" : {\"sum\": 1.10, \"items\": [ {\"price\":2.50} ]}}")
+            << QStringLiteral("{\"order\" : {\"sum\": 1.10, \"items\": [ {\"price\":2.50} ]}}");
         QTest::newRow("not JSON: pairs masked, escaped keys and numbers too")
             << QByteArray(R"(cut {"a":1,"settings\u005fpin": 9876, "phoneNumber":"89160001122",)")
             << QStringLiteral(R"(cut {"a":1,"settings\u005fpin": "***", "phoneNumber":"***1122",)");
