@@ -8,6 +8,7 @@
 //
 //   bench_footprint [--seconds N]
 #include "AppContext.h"
+#include "BenchOrderContext.h"
 #include "GsQmlPlugins.h"
 #include "ServiceAppContext.h"
 #include "ServiceDisplayScale.h"
@@ -29,44 +30,6 @@
 #include <memory>
 
 namespace {
-
-Decimal dec(const QString &text)
-{
-    return Decimal::parseOrThrow(text);
-}
-
-AppContext makeContext(int lines, int update)
-{
-    AppContext context;
-    context.orderOpened = true;
-    Order order;
-    order.id = QStringLiteral("bench");
-    order.number = QStringLiteral("B-%1").arg(update);
-    order.status = QStringLiteral("New");
-    for (int i = 0; i < lines; ++i) {
-        OrderItem item;
-        item.primary.name = QStringLiteral("Блюдо %1 [порция]").arg(i + 1);
-        item.primary.quantity = dec(i % 4 == 1 ? QStringLiteral("2") : QStringLiteral("1"));
-        // The line the update changes gets a new price.
-        const int cost = 100 + 10 * i + (i == update % lines ? update : 0);
-        item.primary.cost = Decimal(cost);
-        item.primary.price = Decimal(cost);
-        if (i % 3 == 0) {
-            ModifierItem sauce;
-            sauce.name = QStringLiteral("Сырный соус");
-            sauce.quantity = Decimal(1);
-            sauce.cost = Decimal(50);
-            item.modifiers << sauce;
-        }
-        order.orderItems << item;
-    }
-    order.loyalty.loyaltyEnabled = true;
-    order.loyalty.bonusEarnEnabled = true;
-    order.loyalty.orderPointsEarned = 100 + update;
-    order.discountAmount = Decimal(update % 7);
-    context.order = order;
-    return context;
-}
 
 QString writePicture(const QTemporaryDir &dir, const QString &name, int hue, QSize size)
 {
@@ -195,7 +158,7 @@ int main(int argc, char *argv[])
         auto view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         di<ServiceDisplayScale>().updateFromWindow(QSizeF(size), 1);
-        di<ServiceAppContext>().setContext(makeContext(50, 0));
+        di<ServiceAppContext>().setContext(bench::orderContext(50, 0));
         home = measureStanding(view.get(), size,
                                "import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n",
                                QStringLiteral("qrc:/bench/Home.qml"), seconds);

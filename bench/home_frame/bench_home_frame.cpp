@@ -3,6 +3,7 @@
 // beside the floor of the same renderer: a window whose one text changes per update, measured
 // the same way. Targets: p99 within 1.5x the floor at 50 lines, under 16 ms at 200 lines.
 #include "AppContext.h"
+#include "BenchOrderContext.h"
 #include "GsQmlPlugins.h"
 #include "ServiceAppContext.h"
 #include "ServiceDisplayScale.h"
@@ -21,44 +22,6 @@
 #include <vector>
 
 namespace {
-
-Decimal dec(const QString &text)
-{
-    return Decimal::parseOrThrow(text);
-}
-
-AppContext makeContext(int lines, int update)
-{
-    AppContext context;
-    context.orderOpened = true;
-    Order order;
-    order.id = QStringLiteral("bench");
-    order.number = QStringLiteral("B-%1").arg(update);
-    order.status = QStringLiteral("New");
-    for (int i = 0; i < lines; ++i) {
-        OrderItem item;
-        item.primary.name = QStringLiteral("Блюдо %1 [порция]").arg(i + 1);
-        item.primary.quantity = dec(i % 4 == 1 ? QStringLiteral("2") : QStringLiteral("1"));
-        // The line the update changes gets a new price.
-        const int cost = 100 + 10 * i + (i == update % lines ? update : 0);
-        item.primary.cost = Decimal(cost);
-        item.primary.price = Decimal(cost);
-        if (i % 3 == 0) {
-            ModifierItem sauce;
-            sauce.name = QStringLiteral("Сырный соус");
-            sauce.quantity = Decimal(1);
-            sauce.cost = Decimal(50);
-            item.modifiers << sauce;
-        }
-        order.orderItems << item;
-    }
-    order.loyalty.loyaltyEnabled = true;
-    order.loyalty.bonusEarnEnabled = true;
-    order.loyalty.orderPointsEarned = 100 + update;
-    order.discountAmount = Decimal(update % 7);
-    context.order = order;
-    return context;
-}
 
 double percentile(std::vector<double> values, double p)
 {
@@ -161,14 +124,14 @@ Figures measureHome(const QSize &size, int lines)
     view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
     view->resize(size);
     di<ServiceDisplayScale>().updateFromWindow(QSizeF(size), 1);
-    di<ServiceAppContext>().setContext(makeContext(lines, 0));
+    di<ServiceAppContext>().setContext(bench::orderContext(lines, 0));
     std::unique_ptr<QQuickItem> root
         = showScene(view.get(), size, "import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n",
                     QStringLiteral("qrc:/bench/Home.qml"));
     if (!root)
         return {};
     const std::vector<double> samples = measureUpdates(view.get(), [&](int update) {
-        di<ServiceAppContext>().setContext(makeContext(lines, update));
+        di<ServiceAppContext>().setContext(bench::orderContext(lines, update));
     });
     root.reset();
     return figuresOf(samples);

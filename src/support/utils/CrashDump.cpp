@@ -94,13 +94,24 @@ std::optional<CrashDump> CrashDump::read(const QString &path)
         dump.logLines.removeLast();
     if (dump.logLines.size() > 1)
         dump.logLines.removeFirst();
+    // A module's load base is where its first segment lies: the lowest start less file offset of
+    // its mappings. A code segment may lie further from its file offset than the first segment
+    // does (lld pads them), so a frame's module address is counted from the base, not from the
+    // segment it falls in.
+    QHash<QString, quint64> bases;
+    for (const Mapping &mapping : std::as_const(mappings)) {
+        const quint64 base = mapping.start - mapping.offset;
+        const auto found = bases.constFind(mapping.path);
+        if (found == bases.constEnd() || base < *found)
+            bases.insert(mapping.path, base);
+    }
     for (const quint64 address : std::as_const(addresses)) {
         Frame frame;
         frame.address = address;
         for (const Mapping &mapping : std::as_const(mappings)) {
             if (address >= mapping.start && address < mapping.end) {
                 frame.module = mapping.path;
-                frame.offset = address - mapping.start + mapping.offset;
+                frame.offset = address - bases.value(mapping.path);
                 break;
             }
         }

@@ -59,6 +59,27 @@ private slots:
             QStringLiteral("#0 0x555500001234 in /opt/gs/guest-screen+0x2234")));
     }
 
+    // lld lays a program out with its code segment a page further from its file offset than
+    // the first segment: the module address counts from the first segment, or every frame
+    // names the function before it.
+    void codeSegmentsCountFromTheModulesBase()
+    {
+        QTemporaryDir dir;
+        const QByteArray content = "guest-screen crash dump 1\n"
+                                   "reason SIGSEGV\n"
+                                   "frames\n"
+                                   "0x0000555500012345\n"
+                                   "maps\n"
+                                   "555500000000-555500010000 r--p 00000000 08:01 11 /opt/gs/gs\n"
+                                   "555500010000-555500020000 r-xp 0000f000 08:01 11 /opt/gs/gs\n"
+                                   "log\n";
+        const std::optional<CrashDump> dump = CrashDump::read(writeFile(dir, content));
+        QVERIFY(dump);
+        QCOMPARE(dump->frames.size(), 1);
+        QCOMPARE(dump->frames.at(0).module, QStringLiteral("/opt/gs/gs"));
+        QCOMPARE(dump->frames.at(0).offset, quint64(0x12345));
+    }
+
     void rejectsWhatIsNoDump_data()
     {
         QTest::addColumn<QByteArray>("content");
