@@ -334,6 +334,8 @@ QVariant ScreenLogsModel::data(const QModelIndex &index, int role) const
         return TextHighlights::find(shownText(item), m_search);
     case RawRole:
         return item.rawText;
+    case RequestPayloadRole:
+        return request && item.expanded ? requestPayload(index.row()) : QVariantMap();
     default:
         return {};
     }
@@ -341,8 +343,13 @@ QVariant ScreenLogsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ScreenLogsModel::roleNames() const
 {
-    return { { DateRole, "dateText" },         { TextRole, "shownText" },
-             { ColorRole, "itemColor" },       { TextColorRole, "textColor" },
-             { IsRequestRole, "isRequest" },   { ExpandedRole, "expanded" },
-             { HighlightsRole, "highlights" }, { RawRole, "rawText" } };
+    return { { DateRole, "dateText" },
+             { TextRole, "shownText" },
+             { ColorRole, "itemColor" },
+             { TextColorRole, "textColor" },
+             { IsRequestRole, "isRequest" },
+             { ExpandedRole, "expanded" },
+             { HighlightsRole, "highlights" },
+             { RawRole, "rawText" },
+             { RequestPayloadRole, "requestPayload" } };
 }

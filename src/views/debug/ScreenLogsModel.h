@@ -31,6 +31,7 @@ public:
         ExpandedRole,
         HighlightsRole,
         RawRole,
+        RequestPayloadRole, // requestPayload() of an expanded request line, else empty
     };
 
     static constexpr int kCollapsedLength = 200;

@@ -370,6 +370,32 @@ private slots:
         QCOMPARE(model->shownCount(), 1);
     }
 
+    // Each expanded request shows its own code and body, whichever row it is.
+    void expandedRequestShowsItsOwnPayload()
+    {
+        const QString stamp = QStringLiteral("2024-05-01 10:00:00.123456 [I] ");
+        QmlTestWindow window(QSize(800, 1400));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Debug\nScreenLogs { filters: "
+                            "[\"Request\"] }\n"));
+        auto *model = window.root()->property("logsModel").value<ScreenLogsModel *>();
+        QVERIFY(model);
+        model->loadLines(
+            { stamp + "Request <= [GET http://h/a] code[201] headers[{}] data[\"a\"]",
+              stamp + "Request <= [GET http://h/b] code[404] headers[{}] data[\"b\"]" },
+            {}, 500);
+        QCOMPARE(model->shownItem(1).url, QStringLiteral("<= GET http://h/a"));
+        model->toggle(1);
+        QTRY_COMPARE(window.findAll<QQuickItem>(QStringLiteral("widgetDebugData")).size(), 1);
+        const QVariantMap payload = window.find<QQuickItem>(QStringLiteral("widgetDebugData"))
+                                        ->property("payload")
+                                        .toMap();
+        const QVariantList entries = payload.value(QStringLiteral("entries")).toList();
+        QVERIFY(!entries.isEmpty());
+        QCOMPARE(entries.first().toMap().value(QStringLiteral("value")).toString(),
+                 QStringLiteral("201"));
+        QCOMPARE(model->requestPayload(1), payload);
+    }
+
     void logViewerReadsTheFileInTheBackground()
     {
         {
