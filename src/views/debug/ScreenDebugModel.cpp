@@ -201,16 +201,17 @@ void ScreenDebugModel::loadConfig(const QString &url, const QString &secret)
                 fail(error);
                 return;
             }
-            ServicePlumeBuildConfig::setDebugUrl(url);
-            ServicePlumeBuildConfig::setDebugSecret(secret);
-            ServicePlumeBuildConfig::setDebugConfigLoaded(true);
-            ServicePlumeBuildConfig::rememberDebugSource(url, secret);
+            // The configuration first (all or nothing): only one in force switches the source.
             try {
                 di<ServicePlumeBuildConfig>().setBuildConfig(*config);
             } catch (const std::exception &failure) {
                 fail(QString::fromUtf8(failure.what()));
                 return;
             }
+            ServicePlumeBuildConfig::setDebugUrl(url);
+            ServicePlumeBuildConfig::setDebugSecret(secret);
+            ServicePlumeBuildConfig::setDebugConfigLoaded(true);
+            ServicePlumeBuildConfig::rememberDebugSource(url, secret);
             debugPostDesignUpdate();
             if (Registry::instance().isRegistered<ToolsFlushbar>())
                 di<ToolsFlushbar>().showMessage(QStringLiteral("Конфиг обновлен"));

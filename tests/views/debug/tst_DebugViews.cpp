@@ -4,6 +4,7 @@
 #include "GsQmlPlugins.h"
 #include "HomeViewModel.h"
 #include "LimitedFileOutput.h"
+#include "OrderedJson.h"
 #include "Log.h"
 #include "ScreenDebugModel.h"
 #include "ScreenLogsModel.h"
@@ -339,6 +340,41 @@ private slots:
             logged = logged || line.contains(QStringLiteral("Failed update build config"));
         }
         QVERIFY(logged);
+    }
+
+    // A configuration that is fetched but breaks the design rebuild changes nothing: not
+    // the source, not the stored address, not the configuration in force.
+    void failedConfigLoadChangesNothing()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.start());
+        server.on("GET", QStringLiteral("/config"),
+                  FakeReply::json(QByteArray(R"({"general_config": {"config": {
+                      "preset": "classic", "design_config_classic": {"languages": {"ru":
+                      {"general": {"font_family": "NotAColour"}}}}}}})")));
+        di<ServicePlumeBuildConfig>().setUpgradeToHttps(false);
+        auto restoreHttps
+            = qScopeGuard([] { di<ServicePlumeBuildConfig>().setUpgradeToHttps(true); });
+        const QString urlBefore = ServicePlumeBuildConfig::debugUrl();
+        const QString secretBefore = ServicePlumeBuildConfig::debugSecret();
+        const QByteArray configBefore
+            = JsonText::dump(di<ServicePlumeBuildConfig>().getBuildConfig().toJson()).toUtf8();
+        const QByteArray designBefore
+            = JsonText::dump(di<ServicePlumeDesign>().designConfig().toJson()).toUtf8();
+        ScreenDebugModel model;
+        QSignalSpy failed(&model, &ScreenDebugModel::configFailed);
+        model.loadConfig(QStringLiteral("http://127.0.0.1:%1/config").arg(server.port()),
+                         QStringLiteral("Api-Key k"));
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(!ServicePlumeBuildConfig::debugConfigLoaded());
+        QCOMPARE(ServicePlumeBuildConfig::debugUrl(), urlBefore);
+        QCOMPARE(ServicePlumeBuildConfig::debugSecret(), secretBefore);
+        QCOMPARE(JsonText::dump(di<ServicePlumeBuildConfig>().getBuildConfig().toJson()).toUtf8(),
+                 configBefore);
+        QCOMPARE(JsonText::dump(di<ServicePlumeDesign>().designConfig().toJson()).toUtf8(),
+                 designBefore);
+        QVERIFY(di<ToolsStorage>().getString(ServicePlumeBuildConfig::kKeyDebugUrl).isEmpty());
     }
 
     void logViewerShowsOnlyWhatIsOnScreen()
