@@ -1,11 +1,12 @@
+#include "AppPaths.h"
 #include "DebugDataModel.h"
 #include "DebugTestEnv.h"
 #include "FakeHttpServer.h"
 #include "GsQmlPlugins.h"
 #include "HomeViewModel.h"
 #include "LimitedFileOutput.h"
-#include "OrderedJson.h"
 #include "Log.h"
+#include "OrderedJson.h"
 #include "ScreenDebugModel.h"
 #include "ScreenLogsModel.h"
 #include "ServiceAppContext.h"
@@ -17,7 +18,10 @@
 #include "WidgetToolsFigmaModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
 #include <QScopeGuard>
@@ -375,6 +379,41 @@ private slots:
         QCOMPARE(JsonText::dump(di<ServicePlumeDesign>().designConfig().toJson()).toUtf8(),
                  designBefore);
         QVERIFY(di<ToolsStorage>().getString(ServicePlumeBuildConfig::kKeyDebugUrl).isEmpty());
+    }
+
+    // The export lands in the program's own documents folder; a failed write says so.
+    void debugDataShareWritesInTheProgramsFolder()
+    {
+        DebugDataModel tree;
+        tree.setPayloadMap(
+            { { QStringLiteral("title"), QStringLiteral("ViewState") },
+              { QStringLiteral("entries"),
+                QVariantList { QVariantMap { { "key", "terminalId" }, { "value", "T-1" } } } } });
+        QSignalSpy toasts(&di<ToolsFlushbar>(), &ToolsFlushbar::shown);
+        // A program root of its own, away from the user's documents folder.
+        QTemporaryDir root;
+        const QByteArray home = qgetenv(AppPaths::kEnvVariable);
+        qputenv(AppPaths::kEnvVariable, root.path().toUtf8());
+        auto restoreHome = qScopeGuard([&home] { qputenv(AppPaths::kEnvVariable, home); });
+        const QString expected = AppPaths::documentsFolder() + QStringLiteral("/debug.txt");
+        QVERIFY(expected.startsWith(root.path()));
+        QCOMPARE(tree.share(), expected);
+        QFile file(expected);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), tree.exportText());
+        file.close();
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().first().toString(), QStringLiteral("Saved: ") + expected);
+
+        // A folder where the file should be: nothing written, the failure shown.
+        QVERIFY(QFile::remove(expected));
+        QVERIFY(QDir().mkpath(expected + QStringLiteral("/blocked")));
+        auto cleanup = qScopeGuard([&expected] { QDir(expected).removeRecursively(); });
+        QCOMPARE(tree.share(), QString());
+        QCOMPARE(toasts.size(), 2);
+        QCOMPARE(toasts.last().first().toString(),
+                 QStringLiteral("Не удалось сохранить: ") + expected);
     }
 
     void logViewerShowsOnlyWhatIsOnScreen()
