@@ -39,9 +39,12 @@ void debugPostDesignUpdate()
 ScreenDebugModel::ScreenDebugModel(QObject *parent)
     : QObject(parent)
 {
-    if (Registry::instance().isRegistered<ServicePlumeDebug>())
+    if (Registry::instance().isRegistered<ServicePlumeDebug>()) {
         connect(&di<ServicePlumeDebug>(), &ServicePlumeDebug::changed, this,
                 &ScreenDebugModel::changed);
+        connect(&di<ServicePlumeDebug>(), &ServicePlumeDebug::debugEnabledChanged, this,
+                &ScreenDebugModel::changed);
+    }
 }
 
 void ScreenDebugModel::setCloseAction(CloseAction action)
@@ -103,6 +106,17 @@ bool ScreenDebugModel::slowRequests() const
 bool ScreenDebugModel::savedLogsInFile() const
 {
     return di<ServicePlumeDebug>().isSavedLogsInFile();
+}
+
+bool ScreenDebugModel::debugIconShown() const
+{
+    return di<ServicePlumeDebug>().isDebugEnabled();
+}
+
+void ScreenDebugModel::setDebugIconShown(bool value)
+{
+    if (value != debugIconShown())
+        di<ServicePlumeDebug>().setDebugEnabled(value);
 }
 
 QStringList ScreenDebugModel::logFilters() const

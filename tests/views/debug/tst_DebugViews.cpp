@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
@@ -300,6 +301,29 @@ private slots:
         QCOMPARE(window.find(QStringLiteral("debugUseDefaultConfig"))->property("checked").toBool(),
                  useDefault);
         QCOMPARE(di<ServicePlumeDebug>().isUseDefaultConfig(), useDefault);
+    }
+
+    // The home screen turns the icon off at start; the debug screen turns it on again, and
+    // the views then carry it.
+    void debugScreenSwitchShowsTheIcon()
+    {
+        HomeTestEnv::setPreset(QStringLiteral("classic"));
+        di<ServicePlumeDebug>().clearStartupLock();
+        di<ServicePlumeDebug>().setDebugEnabled(false);
+        QmlTestWindow window(QSize(1024, 1800));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Debug\nScreenDebug {}\n"));
+        QQuickItem *toggle = window.find(QStringLiteral("debugShowIcon"));
+        QVERIFY(toggle);
+        QVERIFY(!toggle->property("checked").toBool());
+        window.click(toggle);
+        QTRY_VERIFY(di<ServicePlumeDebug>().isDebugEnabled());
+        QVERIFY(toggle->property("checked").toBool());
+        QmlTestWindow overlays;
+        QVERIFY(overlays.load(kOverlays));
+        QTRY_VERIFY(iconOf(overlays, QStringLiteral("overlayData")));
+        QTRY_VERIFY(iconOf(overlays, QStringLiteral("overlayData"))->isVisible());
+        di<ServicePlumeDebug>().setDebugEnabled(false);
+        QTRY_VERIFY(!toggle->property("checked").toBool());
     }
 
     void defaultChoiceHighlightedWithoutOverride()
