@@ -45,7 +45,7 @@ Rectangle {
                 objectName: "logsSave"
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: {
-                    saveDialog.currentFile = "file:///" + logsModel.suggestedFileName()
+                    saveDialog.currentFile = logsModel.suggestedFileUrl()
                     saveDialog.open()
                 }
             }
@@ -127,9 +127,11 @@ Rectangle {
                 anchors.right: parent.right
                 spacing: 8
                 Repeater {
-                    model: ["Копировать", "Отправить"]
+                    model: logsModel.lineActions
                     delegate: Rectangle {
+                        required property int index
                         required property string modelData
+                        objectName: "logsLineAction_" + index
                         width: actionText.implicitWidth + 20
                         height: 30
                         radius: 6
@@ -146,7 +148,7 @@ Rectangle {
                             font.pixelSize: 14
                         }
                         TapHandler {
-                            onTapped: logsModel.copy(line.index)
+                            onTapped: logsModel.lineAction(line.index, index)
                         }
                     }
                 }

@@ -440,6 +440,53 @@ private slots:
                  QStringLiteral("Не удалось сохранить: ") + expected);
     }
 
+    // "Сохранить" suggests the program's documents folder and reports either outcome;
+    // a line's second button saves that line as a file and says where.
+    void logViewerSavesWhereItSays()
+    {
+        QTemporaryDir root;
+        const QByteArray home = qgetenv(AppPaths::kEnvVariable);
+        qputenv(AppPaths::kEnvVariable, root.path().toUtf8());
+        auto restoreHome = qScopeGuard([&home] { qputenv(AppPaths::kEnvVariable, home); });
+        ScreenLogsModel model;
+        const QString stamp = QStringLiteral("2024-05-01 10:00:00.123456 [I] ");
+        const QString request = stamp + "Request <= [GET http://h/x] code[200] headers[{}] data[1]";
+        model.loadLines({ stamp + "[Foo.bar] first", request }, {}, 500);
+        QSignalSpy toasts(&di<ToolsFlushbar>(), &ToolsFlushbar::shown);
+
+        const QUrl suggested = model.suggestedFileUrl();
+        QVERIFY(suggested.isLocalFile());
+        QCOMPARE(QFileInfo(suggested.toLocalFile()).absolutePath(), AppPaths::documentsFolder());
+        QVERIFY(model.saveTo(suggested));
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.last().first().toString(), QStringLiteral("Saved"));
+        QFile saved(suggested.toLocalFile());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), model.allText());
+
+        const QString blocked = root.filePath(QStringLiteral("blocked"));
+        QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
+        QVERIFY(!model.saveTo(QUrl::fromLocalFile(blocked)));
+        QCOMPARE(toasts.size(), 2);
+        QCOMPARE(toasts.last().first().toString(),
+                 QStringLiteral("Не удалось сохранить: ") + blocked);
+
+        QCOMPARE(model.lineActions(), (QStringList { "Копировать", "Сохранить в файл" }));
+        QCOMPARE(model.shownItem(0).rawText, request);
+        model.lineAction(0, 1);
+        QCOMPARE(toasts.size(), 3);
+        const QString message = toasts.last().first().toString();
+        QVERIFY2(message.startsWith(QStringLiteral("Saved: ") + AppPaths::documentsFolder() + "/"),
+                 qPrintable(message));
+        const QString path = message.mid(7);
+        QCOMPARE(QGuiApplication::clipboard()->text(), path);
+        QFile line(path);
+        QVERIFY(line.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(line.readAll()), request);
+        model.lineAction(0, 0);
+        QCOMPARE(QGuiApplication::clipboard()->text(), request);
+    }
+
     void logViewerShowsOnlyWhatIsOnScreen()
     {
         // A full buffer and a log file of about 5 MB from an earlier session.
