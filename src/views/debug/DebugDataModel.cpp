@@ -1,7 +1,10 @@
 #include "DebugDataModel.h"
 
+#include "AppPaths.h"
+
 #include "DebugValueList.h"
 #include "DebugValueSimple.h"
+#include "Log.h"
 #include "Registry.h"
 #include "TextHighlights.h"
 #include "ToolsFlushbar.h"
@@ -10,7 +13,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 DebugDataModel::DebugDataModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -110,8 +112,7 @@ QString DebugDataModel::exportText() const
 
 QString DebugDataModel::shareFilePath()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-        .filePath(QStringLiteral("debug.txt"));
+    return QDir(AppPaths::documentsFolder()).filePath(QStringLiteral("debug.txt"));
 }
 
 QString DebugDataModel::share() const
@@ -119,11 +120,18 @@ QString DebugDataModel::share() const
     const QString path = shareFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const auto failed = [&path, &file] {
+        logE(QStringLiteral("Failed save debug data"),
+             path + QStringLiteral(" - ") + file.errorString());
+        if (Registry::instance().isRegistered<ToolsFlushbar>())
+            di<ToolsFlushbar>().showError(QStringLiteral("Не удалось сохранить: ") + path);
         return QString();
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed();
     file.write(exportText().toUtf8());
     if (!file.commit())
-        return QString();
+        return failed();
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(path);
     if (Registry::instance().isRegistered<ToolsFlushbar>())

@@ -44,8 +44,9 @@ public:
 
     Q_INVOKABLE void toggle(int row);
     Q_INVOKABLE QString exportText() const;
-    // Writes the export to "debug.txt" in the documents folder (replacing it) and puts the
-    // file's path on the clipboard; returns the path, empty when it could not be written.
+    // Writes the export to "debug.txt" in the program's documents folder (AppPaths, replacing
+    // it), puts the file's path on the clipboard and shows it; returns the path. A failure is
+    // logged and shown; the answer is then empty.
     Q_INVOKABLE QString share() const;
     static QString shareFilePath();
 

@@ -197,6 +197,12 @@ Rectangle {
             DebugSection {
                 title: "Разное"
                 DebugSwitch {
+                    objectName: "debugShowIcon"
+                    text: "Показывать иконку отладки (до перезапуска)"
+                    checked: debugModel.debugIconShown
+                    onToggled: debugModel.setDebugIconShown(checked)
+                }
+                DebugSwitch {
                     objectName: "debugSavedLogs"
                     text: "Сохранять логи в файл"
                     checked: debugModel.savedLogsInFile

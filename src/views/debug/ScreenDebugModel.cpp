@@ -39,9 +39,12 @@ void debugPostDesignUpdate()
 ScreenDebugModel::ScreenDebugModel(QObject *parent)
     : QObject(parent)
 {
-    if (Registry::instance().isRegistered<ServicePlumeDebug>())
+    if (Registry::instance().isRegistered<ServicePlumeDebug>()) {
         connect(&di<ServicePlumeDebug>(), &ServicePlumeDebug::changed, this,
                 &ScreenDebugModel::changed);
+        connect(&di<ServicePlumeDebug>(), &ServicePlumeDebug::debugEnabledChanged, this,
+                &ScreenDebugModel::changed);
+    }
 }
 
 void ScreenDebugModel::setCloseAction(CloseAction action)
@@ -103,6 +106,17 @@ bool ScreenDebugModel::slowRequests() const
 bool ScreenDebugModel::savedLogsInFile() const
 {
     return di<ServicePlumeDebug>().isSavedLogsInFile();
+}
+
+bool ScreenDebugModel::debugIconShown() const
+{
+    return di<ServicePlumeDebug>().isDebugEnabled();
+}
+
+void ScreenDebugModel::setDebugIconShown(bool value)
+{
+    if (value != debugIconShown())
+        di<ServicePlumeDebug>().setDebugEnabled(value);
 }
 
 QStringList ScreenDebugModel::logFilters() const
@@ -201,16 +215,17 @@ void ScreenDebugModel::loadConfig(const QString &url, const QString &secret)
                 fail(error);
                 return;
             }
-            ServicePlumeBuildConfig::setDebugUrl(url);
-            ServicePlumeBuildConfig::setDebugSecret(secret);
-            ServicePlumeBuildConfig::setDebugConfigLoaded(true);
-            ServicePlumeBuildConfig::rememberDebugSource(url, secret);
+            // The configuration first (all or nothing): only one in force switches the source.
             try {
                 di<ServicePlumeBuildConfig>().setBuildConfig(*config);
             } catch (const std::exception &failure) {
                 fail(QString::fromUtf8(failure.what()));
                 return;
             }
+            ServicePlumeBuildConfig::setDebugUrl(url);
+            ServicePlumeBuildConfig::setDebugSecret(secret);
+            ServicePlumeBuildConfig::setDebugConfigLoaded(true);
+            ServicePlumeBuildConfig::rememberDebugSource(url, secret);
             debugPostDesignUpdate();
             if (Registry::instance().isRegistered<ToolsFlushbar>())
                 di<ToolsFlushbar>().showMessage(QStringLiteral("Конфиг обновлен"));

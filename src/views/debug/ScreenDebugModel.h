@@ -26,6 +26,8 @@ class ScreenDebugModel : public QObject
     Q_PROPERTY(QString slowRequestsUrl READ slowRequestsUrl NOTIFY fieldsChanged FINAL)
     Q_PROPERTY(QString slowRequestsMs READ slowRequestsMs NOTIFY fieldsChanged FINAL)
     Q_PROPERTY(bool savedLogsInFile READ savedLogsInFile NOTIFY changed FINAL)
+    // The debug icon on the views, until the next start (the home screen turns it off then).
+    Q_PROPERTY(bool debugIconShown READ debugIconShown NOTIFY changed FINAL)
     Q_PROPERTY(QStringList logFilters READ logFilters CONSTANT FINAL)
 
 public:
@@ -48,6 +50,7 @@ public:
     QString slowRequestsUrl() const { return m_slowUrl; }
     QString slowRequestsMs() const { return m_slowMs; }
     bool savedLogsInFile() const;
+    bool debugIconShown() const;
     QStringList logFilters() const;
 
     // Fills the fields from the stored values (the secret from protected storage).
@@ -59,6 +62,7 @@ public:
     Q_INVOKABLE void setSlowRequestsUrl(const QString &text);
     Q_INVOKABLE void setSlowRequestsMs(const QString &text);
     Q_INVOKABLE void switchSavedLogsInFile();
+    Q_INVOKABLE void setDebugIconShown(bool value);
     // "Загрузить конфиг": fetch, remember the source, set the configuration, toast.
     Q_INVOKABLE void loadConfig(const QString &url, const QString &secret);
     // "Использовать встроенный конфиг": forget the source, start the configuration again and

@@ -45,7 +45,7 @@ Rectangle {
                 objectName: "logsSave"
                 anchors.verticalCenter: parent.verticalCenter
                 onClicked: {
-                    saveDialog.currentFile = "file:///" + logsModel.suggestedFileName()
+                    saveDialog.currentFile = logsModel.suggestedFileUrl()
                     saveDialog.open()
                 }
             }
@@ -106,7 +106,7 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
 
         delegate: Column {
-            id: item
+            id: line
             required property int index
             required property string dateText
             required property string shownText
@@ -116,19 +116,22 @@ Rectangle {
             required property bool expanded
             required property var highlights
             required property string rawText
+            required property var requestPayload
 
             width: list.width
             topPadding: 12
             spacing: 4
 
             Row {
-                visible: item.expanded
+                visible: line.expanded
                 anchors.right: parent.right
                 spacing: 8
                 Repeater {
-                    model: ["Копировать", "Отправить"]
+                    model: logsModel.lineActions
                     delegate: Rectangle {
+                        required property int index
                         required property string modelData
+                        objectName: "logsLineAction_" + index
                         width: actionText.implicitWidth + 20
                         height: 30
                         radius: 6
@@ -145,7 +148,7 @@ Rectangle {
                             font.pixelSize: 14
                         }
                         TapHandler {
-                            onTapped: logsModel.copy(item.index)
+                            onTapped: logsModel.lineAction(line.index, index)
                         }
                     }
                 }
@@ -156,40 +159,44 @@ Rectangle {
                 spacing: 6
                 Text {
                     id: time
-                    text: item.dateText
+                    text: line.dateText
                     textFormat: Text.PlainText
-                    color: item.itemColor
+                    color: line.itemColor
                     font.family: "Roboto"
                     font.pixelSize: 14
                     maximumLineCount: 1
                 }
                 Item {
                     width: parent.width - time.width - 6
-                    height: item.expanded ? body.implicitHeight : Math.min(body.implicitHeight, body.lineHeightPx * 3)
+                    height: line.expanded ? body.implicitHeight : Math.min(body.implicitHeight, body.lineHeightPx * 3)
                     clip: true
                     HighlightedText {
                         id: body
                         objectName: "logsLineText"
                         readonly property real lineHeightPx: font.pixelSize * 1.25
                         width: parent.width
-                        text: item.shownText
-                        highlights: item.highlights
-                        color: item.textColor
+                        text: line.shownText
+                        highlights: line.highlights
+                        color: line.textColor
                         font.pixelSize: 14
-                        selectByMouse: item.expanded
+                        selectByMouse: line.expanded
                     }
                     TapHandler {
-                        onTapped: logsModel.toggle(item.index)
-                        onLongPressed: logsModel.copy(item.index)
+                        onTapped: logsModel.toggle(line.index)
+                        onLongPressed: logsModel.copy(line.index)
                     }
                 }
             }
 
             Loader {
-                active: item.isRequest && item.expanded
+                id: details
+                active: line.isRequest && line.expanded
                 visible: active
                 width: parent.width
                 height: active ? 300 : 0
+                // The row's own payload, from its model role: inside the loaded item the name
+                // "item" is the loader's item, not this row.
+                property var rowPayload: line.requestPayload
                 sourceComponent: Rectangle {
                     color: "transparent"
                     border.color: Qt.rgba(1, 1, 1, 0.12)
@@ -197,7 +204,7 @@ Rectangle {
                     WidgetDebugData {
                         anchors.fill: parent
                         anchors.margins: 4
-                        payload: logsModel.requestPayload(item.index)
+                        payload: details.rowPayload
                         search: logsModel.search
                         titleSize: 14
                         valueSize: 14

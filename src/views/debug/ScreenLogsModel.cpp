@@ -1,5 +1,6 @@
 #include "ScreenLogsModel.h"
 
+#include "AppPaths.h"
 #include "LimitedConsoleOutput.h"
 #include "LimitedFileOutput.h"
 #include "Log.h"
@@ -12,6 +13,8 @@
 
 #include <QClipboard>
 #include <QColor>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSaveFile>
@@ -277,24 +280,69 @@ QString ScreenLogsModel::suggestedFileName() const
         + QStringLiteral(".txt");
 }
 
+QUrl ScreenLogsModel::suggestedFileUrl() const
+{
+    return QUrl::fromLocalFile(QDir(AppPaths::documentsFolder()).filePath(suggestedFileName()));
+}
+
+namespace {
+// Writes `text` to `path` (replacing it); a failure is logged and shown as an error toast.
+bool logsWriteFile(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(text.toUtf8());
+        if (out.commit())
+            return true;
+    }
+    logE(QStringLiteral("Failed save logs"), path + QStringLiteral(" - ") + out.errorString());
+    if (Registry::instance().isRegistered<ToolsFlushbar>())
+        di<ToolsFlushbar>().showError(QStringLiteral("Не удалось сохранить: ") + path);
+    return false;
+}
+} // namespace
+
 bool ScreenLogsModel::saveTo(const QUrl &file)
 {
     const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
     if (path.isEmpty())
         return false;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        logE(QStringLiteral("Failed save logs"), out.errorString());
+    if (!logsWriteFile(path, allText()))
         return false;
-    }
-    out.write(allText().toUtf8());
-    if (!out.commit()) {
-        logE(QStringLiteral("Failed save logs"), out.errorString());
-        return false;
-    }
     if (Registry::instance().isRegistered<ToolsFlushbar>())
         di<ToolsFlushbar>().showMessage(QStringLiteral("Saved"));
     return true;
+}
+
+QStringList ScreenLogsModel::lineActions() const
+{
+    return { QStringLiteral("Копировать"), QStringLiteral("Сохранить в файл") };
+}
+
+void ScreenLogsModel::lineAction(int row, int action)
+{
+    if (action == 0)
+        copy(row);
+    else if (action == 1)
+        saveLine(row);
+}
+
+QString ScreenLogsModel::saveLine(int row)
+{
+    if (row < 0 || row >= m_shown.size())
+        return {};
+    const QString path
+        = QDir(AppPaths::documentsFolder())
+              .filePath(QStringLiteral("request-") + QString::number(UtilsClock::nowMicros() / 1000)
+                        + QStringLiteral(".txt"));
+    if (!logsWriteFile(path, shownItem(row).rawText))
+        return {};
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(path);
+    if (Registry::instance().isRegistered<ToolsFlushbar>())
+        di<ToolsFlushbar>().showMessage(QStringLiteral("Saved: ") + path);
+    return path;
 }
 
 int ScreenLogsModel::rowCount(const QModelIndex &parent) const
@@ -334,6 +382,8 @@ QVariant ScreenLogsModel::data(const QModelIndex &index, int role) const
         return TextHighlights::find(shownText(item), m_search);
     case RawRole:
         return item.rawText;
+    case RequestPayloadRole:
+        return request && item.expanded ? requestPayload(index.row()) : QVariantMap();
     default:
         return {};
     }
@@ -341,8 +391,13 @@ QVariant ScreenLogsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ScreenLogsModel::roleNames() const
 {
-    return { { DateRole, "dateText" },         { TextRole, "shownText" },
-             { ColorRole, "itemColor" },       { TextColorRole, "textColor" },
-             { IsRequestRole, "isRequest" },   { ExpandedRole, "expanded" },
-             { HighlightsRole, "highlights" }, { RawRole, "rawText" } };
+    return { { DateRole, "dateText" },
+             { TextRole, "shownText" },
+             { ColorRole, "itemColor" },
+             { TextColorRole, "textColor" },
+             { IsRequestRole, "isRequest" },
+             { ExpandedRole, "expanded" },
+             { HighlightsRole, "highlights" },
+             { RawRole, "rawText" },
+             { RequestPayloadRole, "requestPayload" } };
 }

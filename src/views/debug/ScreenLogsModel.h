@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QStringList>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 // The log viewer's lines: the in-memory buffer and, read and parsed off the UI thread, the
@@ -20,6 +21,8 @@ class ScreenLogsModel : public QAbstractListModel
     Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged FINAL)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY countChanged FINAL)
     Q_PROPERTY(int shownCount READ shownCount NOTIFY countChanged FINAL)
+    // The buttons above an expanded line: copy, and save as a file.
+    Q_PROPERTY(QStringList lineActions READ lineActions CONSTANT FINAL)
 
 public:
     enum Role {
@@ -31,6 +34,7 @@ public:
         ExpandedRole,
         HighlightsRole,
         RawRole,
+        RequestPayloadRole, // requestPayload() of an expanded request line, else empty
     };
 
     static constexpr int kCollapsedLength = 200;
@@ -63,8 +67,17 @@ public:
     // Every raw line (not only the shown ones), each followed by "\n".
     Q_INVOKABLE QString allText() const;
     Q_INVOKABLE QString suggestedFileName() const;
-    // Writes allText() to the chosen file and shows "Saved"; false when it failed.
+    // The save dialog's suggestion: suggestedFileName() in the program's documents folder.
+    Q_INVOKABLE QUrl suggestedFileUrl() const;
+    // Writes allText() to the chosen file and shows "Saved"; a failure is logged and shown,
+    // the answer is then false.
     Q_INVOKABLE bool saveTo(const QUrl &file);
+    QStringList lineActions() const;
+    // The line's button `action` (an index of lineActions).
+    Q_INVOKABLE void lineAction(int row, int action);
+    // Saves the raw line as "request-<ms>.txt" in the program's documents folder, puts the
+    // path on the clipboard and shows it; returns the path, empty (logged, shown) on a failure.
+    Q_INVOKABLE QString saveLine(int row);
 
     const QList<LogItem> &items() const { return m_items; }
     const LogItem &shownItem(int row) const { return m_items.at(m_shown.at(row)); }

@@ -1,3 +1,4 @@
+#include "AppPaths.h"
 #include "DebugDataModel.h"
 #include "DebugTestEnv.h"
 #include "FakeHttpServer.h"
@@ -5,6 +6,7 @@
 #include "HomeViewModel.h"
 #include "LimitedFileOutput.h"
 #include "Log.h"
+#include "OrderedJson.h"
 #include "ScreenDebugModel.h"
 #include "ScreenLogsModel.h"
 #include "ServiceAppContext.h"
@@ -16,7 +18,11 @@
 #include "WidgetToolsFigmaModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQuickItem>
 #include <QScopeGuard>
@@ -297,6 +303,29 @@ private slots:
         QCOMPARE(di<ServicePlumeDebug>().isUseDefaultConfig(), useDefault);
     }
 
+    // The home screen turns the icon off at start; the debug screen turns it on again, and
+    // the views then carry it.
+    void debugScreenSwitchShowsTheIcon()
+    {
+        HomeTestEnv::setPreset(QStringLiteral("classic"));
+        di<ServicePlumeDebug>().clearStartupLock();
+        di<ServicePlumeDebug>().setDebugEnabled(false);
+        QmlTestWindow window(QSize(1024, 1800));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Debug\nScreenDebug {}\n"));
+        QQuickItem *toggle = window.find(QStringLiteral("debugShowIcon"));
+        QVERIFY(toggle);
+        QVERIFY(!toggle->property("checked").toBool());
+        window.click(toggle);
+        QTRY_VERIFY(di<ServicePlumeDebug>().isDebugEnabled());
+        QVERIFY(toggle->property("checked").toBool());
+        QmlTestWindow overlays;
+        QVERIFY(overlays.load(kOverlays));
+        QTRY_VERIFY(iconOf(overlays, QStringLiteral("overlayData")));
+        QTRY_VERIFY(iconOf(overlays, QStringLiteral("overlayData"))->isVisible());
+        di<ServicePlumeDebug>().setDebugEnabled(false);
+        QTRY_VERIFY(!toggle->property("checked").toBool());
+    }
+
     void defaultChoiceHighlightedWithoutOverride()
     {
         HomeTestEnv::setPreset(QStringLiteral("classic"), QStringLiteral("dark"));
@@ -341,6 +370,123 @@ private slots:
         QVERIFY(logged);
     }
 
+    // A configuration that is fetched but breaks the design rebuild changes nothing: not
+    // the source, not the stored address, not the configuration in force.
+    void failedConfigLoadChangesNothing()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.start());
+        server.on("GET", QStringLiteral("/config"),
+                  FakeReply::json(QByteArray(R"({"general_config": {"config": {
+                      "preset": "classic", "design_config_classic": {"languages": {"ru":
+                      {"general": {"font_family": "NotAColour"}}}}}}})")));
+        di<ServicePlumeBuildConfig>().setUpgradeToHttps(false);
+        auto restoreHttps
+            = qScopeGuard([] { di<ServicePlumeBuildConfig>().setUpgradeToHttps(true); });
+        const QString urlBefore = ServicePlumeBuildConfig::debugUrl();
+        const QString secretBefore = ServicePlumeBuildConfig::debugSecret();
+        const QByteArray configBefore
+            = JsonText::dump(di<ServicePlumeBuildConfig>().getBuildConfig().toJson()).toUtf8();
+        const QByteArray designBefore
+            = JsonText::dump(di<ServicePlumeDesign>().designConfig().toJson()).toUtf8();
+        ScreenDebugModel model;
+        QSignalSpy failed(&model, &ScreenDebugModel::configFailed);
+        model.loadConfig(QStringLiteral("http://127.0.0.1:%1/config").arg(server.port()),
+                         QStringLiteral("Api-Key k"));
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(!ServicePlumeBuildConfig::debugConfigLoaded());
+        QCOMPARE(ServicePlumeBuildConfig::debugUrl(), urlBefore);
+        QCOMPARE(ServicePlumeBuildConfig::debugSecret(), secretBefore);
+        QCOMPARE(JsonText::dump(di<ServicePlumeBuildConfig>().getBuildConfig().toJson()).toUtf8(),
+                 configBefore);
+        QCOMPARE(JsonText::dump(di<ServicePlumeDesign>().designConfig().toJson()).toUtf8(),
+                 designBefore);
+        QVERIFY(di<ToolsStorage>().getString(ServicePlumeBuildConfig::kKeyDebugUrl).isEmpty());
+    }
+
+    // The export lands in the program's own documents folder; a failed write says so.
+    void debugDataShareWritesInTheProgramsFolder()
+    {
+        DebugDataModel tree;
+        tree.setPayloadMap(
+            { { QStringLiteral("title"), QStringLiteral("ViewState") },
+              { QStringLiteral("entries"),
+                QVariantList { QVariantMap { { "key", "terminalId" }, { "value", "T-1" } } } } });
+        QSignalSpy toasts(&di<ToolsFlushbar>(), &ToolsFlushbar::shown);
+        // A program root of its own, away from the user's documents folder.
+        QTemporaryDir root;
+        const QByteArray home = qgetenv(AppPaths::kEnvVariable);
+        qputenv(AppPaths::kEnvVariable, root.path().toUtf8());
+        auto restoreHome = qScopeGuard([&home] { qputenv(AppPaths::kEnvVariable, home); });
+        const QString expected = AppPaths::documentsFolder() + QStringLiteral("/debug.txt");
+        QVERIFY(expected.startsWith(root.path()));
+        QCOMPARE(tree.share(), expected);
+        QFile file(expected);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), tree.exportText());
+        file.close();
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.first().first().toString(), QStringLiteral("Saved: ") + expected);
+
+        // A folder where the file should be: nothing written, the failure shown.
+        QVERIFY(QFile::remove(expected));
+        QVERIFY(QDir().mkpath(expected + QStringLiteral("/blocked")));
+        auto cleanup = qScopeGuard([&expected] { QDir(expected).removeRecursively(); });
+        QCOMPARE(tree.share(), QString());
+        QCOMPARE(toasts.size(), 2);
+        QCOMPARE(toasts.last().first().toString(),
+                 QStringLiteral("Не удалось сохранить: ") + expected);
+    }
+
+    // "Сохранить" suggests the program's documents folder and reports either outcome;
+    // a line's second button saves that line as a file and says where.
+    void logViewerSavesWhereItSays()
+    {
+        QTemporaryDir root;
+        const QByteArray home = qgetenv(AppPaths::kEnvVariable);
+        qputenv(AppPaths::kEnvVariable, root.path().toUtf8());
+        auto restoreHome = qScopeGuard([&home] { qputenv(AppPaths::kEnvVariable, home); });
+        ScreenLogsModel model;
+        const QString stamp = QStringLiteral("2024-05-01 10:00:00.123456 [I] ");
+        const QString request = stamp + "Request <= [GET http://h/x] code[200] headers[{}] data[1]";
+        model.loadLines({ stamp + "[Foo.bar] first", request }, {}, 500);
+        QSignalSpy toasts(&di<ToolsFlushbar>(), &ToolsFlushbar::shown);
+
+        const QUrl suggested = model.suggestedFileUrl();
+        QVERIFY(suggested.isLocalFile());
+        QCOMPARE(QFileInfo(suggested.toLocalFile()).absolutePath(), AppPaths::documentsFolder());
+        QVERIFY(model.saveTo(suggested));
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(toasts.last().first().toString(), QStringLiteral("Saved"));
+        QFile saved(suggested.toLocalFile());
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), model.allText());
+
+        const QString blocked = root.filePath(QStringLiteral("blocked"));
+        QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
+        QVERIFY(!model.saveTo(QUrl::fromLocalFile(blocked)));
+        QCOMPARE(toasts.size(), 2);
+        QCOMPARE(toasts.last().first().toString(),
+                 QStringLiteral("Не удалось сохранить: ") + blocked);
+
+        QCOMPARE(model.lineActions(), (QStringList { "Копировать", "Сохранить в файл" }));
+        QCOMPARE(model.shownItem(0).rawText, request);
+        model.lineAction(0, 1);
+        QCOMPARE(toasts.size(), 3);
+        const QString message = toasts.last().first().toString();
+        QVERIFY2(message.startsWith(QStringLiteral("Saved: ") + AppPaths::documentsFolder() + "/"),
+                 qPrintable(message));
+        const QString path = message.mid(7);
+        QCOMPARE(QGuiApplication::clipboard()->text(), path);
+        QFile line(path);
+        QVERIFY(line.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(line.readAll()), request);
+        model.lineAction(0, 0);
+        QCOMPARE(QGuiApplication::clipboard()->text(), request);
+    }
+
     void logViewerShowsOnlyWhatIsOnScreen()
     {
         // A full buffer and a log file of about 5 MB from an earlier session.
@@ -368,6 +514,32 @@ private slots:
         QVERIFY2(drawn < 100, qPrintable(QString::number(drawn)));
         model->setSearch(QStringLiteral("NUMBER 4999 "));
         QCOMPARE(model->shownCount(), 1);
+    }
+
+    // Each expanded request shows its own code and body, whichever row it is.
+    void expandedRequestShowsItsOwnPayload()
+    {
+        const QString stamp = QStringLiteral("2024-05-01 10:00:00.123456 [I] ");
+        QmlTestWindow window(QSize(800, 1400));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Debug\nScreenLogs { filters: "
+                            "[\"Request\"] }\n"));
+        auto *model = window.root()->property("logsModel").value<ScreenLogsModel *>();
+        QVERIFY(model);
+        model->loadLines(
+            { stamp + "Request <= [GET http://h/a] code[201] headers[{}] data[\"a\"]",
+              stamp + "Request <= [GET http://h/b] code[404] headers[{}] data[\"b\"]" },
+            {}, 500);
+        QCOMPARE(model->shownItem(1).url, QStringLiteral("<= GET http://h/a"));
+        model->toggle(1);
+        QTRY_COMPARE(window.findAll<QQuickItem>(QStringLiteral("widgetDebugData")).size(), 1);
+        const QVariantMap payload = window.find<QQuickItem>(QStringLiteral("widgetDebugData"))
+                                        ->property("payload")
+                                        .toMap();
+        const QVariantList entries = payload.value(QStringLiteral("entries")).toList();
+        QVERIFY(!entries.isEmpty());
+        QCOMPARE(entries.first().toMap().value(QStringLiteral("value")).toString(),
+                 QStringLiteral("201"));
+        QCOMPARE(model->requestPayload(1), payload);
     }
 
     void logViewerReadsTheFileInTheBackground()

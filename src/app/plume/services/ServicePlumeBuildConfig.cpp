@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <utility>
 
 namespace {
 struct DebugValues
@@ -223,9 +224,16 @@ void ServicePlumeBuildConfig::setupFonts(const QString &secret, const QString &u
 
 void ServicePlumeBuildConfig::setBuildConfig(const BuildConfig &config)
 {
-    m_buildConfig = config;
-    m_hasConfig = true;
-    di<ServicePlumeDesign>().onBuildConfigUpdate(m_buildConfig);
+    // All or nothing: a configuration the design cannot be built from leaves the one in force.
+    BuildConfig previous = std::exchange(m_buildConfig, config);
+    const bool hadConfig = std::exchange(m_hasConfig, true);
+    try {
+        di<ServicePlumeDesign>().onBuildConfigUpdate(m_buildConfig);
+    } catch (...) {
+        m_buildConfig = std::move(previous);
+        m_hasConfig = hadConfig;
+        throw;
+    }
 }
 
 const BuildConfig &ServicePlumeBuildConfig::getBuildConfig() const

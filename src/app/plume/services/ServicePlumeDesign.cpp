@@ -8,6 +8,8 @@
 #include "ToolsEventBus.h"
 #include "ToolsStorage.h"
 
+#include <utility>
+
 namespace {
 const char *const kBlockKeys[]
     = { "design_config_basic", "design_config_classic", "design_config_modern" };
@@ -101,13 +103,22 @@ bool ServicePlumeDesign::useDefaultConfig() const
 void ServicePlumeDesign::onBuildConfigUpdate(const BuildConfig &buildConfig)
 {
     logI(QStringLiteral("вызван"));
+    // A failed rebuild keeps the configuration the design in force was built from.
+    std::optional<BuildConfig> previous;
     if (&buildConfig != &m_buildConfig)
-        m_buildConfig = buildConfig;
+        previous = std::exchange(m_buildConfig, buildConfig);
     const QList<Brand> brands = di<ServicePlumeBaseUrl>().getLocalization().brands;
     std::optional<DesignConfig> brandLayer;
     if (brands.size() == 1)
         brandLayer = brands.first().designConfig;
-    DesignConfig result = buildDesignConfig(brandLayer);
+    DesignConfig result;
+    try {
+        result = buildDesignConfig(brandLayer);
+    } catch (...) {
+        if (previous)
+            m_buildConfig = std::move(*previous);
+        throw;
+    }
     m_designConfig = std::move(result);
     m_activeBasic.reset();
     m_activeClassic.reset();

@@ -22,6 +22,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimer>
@@ -252,14 +253,31 @@ QString FontsLoader::fileNameOf(const QString &value)
 
 bool FontsLoader::isSafeFileName(const QString &name)
 {
-    if (name.isEmpty() || name.contains(QStringLiteral("..")))
+    if (name.isEmpty() || name.contains(QStringLiteral("..")) || name.front() == QLatin1Char(' ')
+        || name.back() == QLatin1Char(' '))
         return false;
     for (const QChar c : name) {
         if (!(c.isLetter() || c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('_')
-              || c == QLatin1Char('-')))
+              || c == QLatin1Char('-') || c == QLatin1Char('%') || c == QLatin1Char('+')
+              || c == QLatin1Char(' ')))
             return false;
     }
     return true;
+}
+
+QString FontsLoader::localFileName(const QString &value)
+{
+    QString path = value;
+    const qsizetype cut = path.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (cut >= 0)
+        path.truncate(cut);
+    const QString name = fileNameOf(path);
+    const qsizetype firstDot = name.indexOf(QLatin1Char('.'));
+    const qsizetype lastDot = name.lastIndexOf(QLatin1Char('.'));
+    if (firstDot <= 0)
+        return {};
+    const QString local = name.left(firstDot) + name.mid(lastDot).toLower();
+    return isSafeFileName(local) && isFontFileName(local) ? local : QString();
 }
 
 bool FontsLoader::isFontFileName(const QString &name)
@@ -297,12 +315,15 @@ void FontsLoader::downloadNext(const QString &host, const QStringList &links, in
     const QString value = links.at(index);
     const QString failure = QStringLiteral("Failed load font: [") + value + QStringLiteral("]");
     log(QStringLiteral("Trying load font ") + value);
-    const QString name = fileNameOf(value);
-    // The name comes from the reply and becomes a file in the documents folder.
-    if (!isSafeFileName(name) || !isFontFileName(name)) {
-        done(AppBuilderException(failure,
-                                 QStringLiteral("refused file name [") + name + QStringLiteral("]"),
-                                 QStringLiteral("FontsLoader.download")));
+    // The name comes from the reply and becomes a file in the fonts folder: one that cannot
+    // be used costs only that font.
+    const QString name = localFileName(value);
+    if (name.isEmpty()) {
+        const QString skipped = QStringLiteral("Skip font [") + value
+            + QStringLiteral("]: refused file name [") + fileNameOf(value) + QStringLiteral("]");
+        log(skipped);
+        warning(Q_FUNC_INFO, skipped);
+        downloadNext(host, links, index + 1, std::move(done));
         return;
     }
     loadFile(QStringLiteral("http://") + host, value,
@@ -346,7 +367,8 @@ void FontsLoader::loadFile(const QString &base, const QString &link, FileResult 
     log(QStringLiteral("loading file from url: [") + address + QStringLiteral("]"));
     const QString message = QStringLiteral("CAN NOT LOAD FILE WITH URL[") + address
         + QStringLiteral("]. PLEASE CHECK URL GETTING");
-    const QUrl url(address, QUrl::StrictMode);
+    // Tolerant: a design names files with blanks too ("My Font.ttf"); they are sent encoded.
+    const QUrl url(address, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {

@@ -37,9 +37,9 @@ public:
     explicit FontsLoader(QObject *parent = nullptr);
 
     // `host` is a bare host name; `response` the configuration service's decoded reply.
-    // Completes when every named file is saved; the first failure (an unreachable font, a
-    // file name that is not a plain font file name, a reply without the expected blocks)
-    // ends it.
+    // Completes when every usable named file is saved; the first failure (an unreachable
+    // font, a reply without the expected blocks) ends it. A value that gives no safe local
+    // font file name (localFileName) is skipped and logged: the rest of the design is kept.
     void download(const QString &host, const QJsonObject &response, Done done);
     // The same with a loader of its own that is deleted when done.
     static void startDownload(const QString &host, const QJsonObject &response, Done done);
@@ -79,8 +79,14 @@ public:
     // The part after the last "/".
     static QString fileNameOf(const QString &value);
     // Only plain names are written: not empty, no "..", and nothing but letters, digits,
-    // ".", "_" and "-" (so no separator of any platform).
+    // ".", "_", "-", "%", "+" and inner blanks (so no separator of any platform).
     static bool isSafeFileName(const QString &name);
+    // The local file a font value is saved as: its family as the design reduces it (the
+    // name after the last "/" up to its first ".") and the extension of its last piece
+    // (query and fragment cut off), lower case: "/f/Inter Bold.TTF?v=2" -> "Inter Bold.ttf",
+    // so loadFonts finds it under its family. Empty when the family is not a safe file name
+    // or the file is no ".ttf"/".otf" font.
+    static QString localFileName(const QString &value);
     // A font file's name: ends in ".ttf" or ".otf" (any letter case), the only kinds loaded.
     static bool isFontFileName(const QString &name);
 

@@ -9,6 +9,7 @@
 #include "ServicePlumeBuildConfig.h"
 #include "SupportDI.h"
 #include "TestMain.h"
+#include "TextStyleConverter.h"
 
 #include <QDir>
 #include <QFile>
@@ -300,35 +301,62 @@ private slots:
         QVERIFY(docsFiles().isEmpty());
     }
 
-    void unsafeFileNamesAreRefused_data()
+    // A value that gives no usable local font file is skipped (never fetched, nothing
+    // written); the other fonts of the reply are still saved. A usable one is saved under a
+    // name that loadFonts finds by its family.
+    void unusableFontsAreSkipped_data()
     {
         QTest::addColumn<QString>("value");
-        QTest::newRow("backslash") << "/fonts/..\\\\..\\\\evil.ttf";
-        QTest::newRow("dot dot in the name") << "/fonts/x..ttf";
-        QTest::newRow("drive colon") << "/fonts/C:evil.ttf";
-        QTest::newRow("empty name") << "/fonts.d/";
-        QTest::newRow("space") << "/fonts/my font.ttf";
-        QTest::newRow("query") << "/fonts/a.ttf?v=2";
-        QTest::newRow("percent") << "/fonts/%2e%2e.ttf";
+        QTest::addColumn<QString>("saved"); // empty: skipped
+        QTest::newRow("backslash") << "/fonts/..\\\\..\\\\evil.ttf"
+                                   << "";
+        QTest::newRow("drive colon") << "/fonts/C:evil.ttf"
+                                     << "";
+        QTest::newRow("empty name") << "/fonts.d/"
+                                    << "";
+        QTest::newRow("hidden file") << "/fonts/.ttf"
+                                     << "";
         // Only font files: never the log file or a screenshot of the documents folder.
-        QTest::newRow("log file") << "/fonts/app_logs.txt";
-        QTest::newRow("picture") << "/fonts/screenshot.png";
-        QTest::newRow("no extension") << "/fonts/Inter.Bold";
+        QTest::newRow("log file") << "/fonts/app_logs.txt"
+                                  << "";
+        QTest::newRow("picture") << "/fonts/screenshot.png"
+                                 << "";
+        QTest::newRow("no extension") << "/fonts/Inter.Bold"
+                                      << "";
+        QTest::newRow("woff2") << "/fonts/Inter-Bold.woff2"
+                               << "";
+        QTest::newRow("space") << "/fonts/my font.ttf"
+                               << "my font.ttf";
+        QTest::newRow("percent") << "/fonts/Inter%20Bold.ttf"
+                                 << "Inter%20Bold.ttf";
+        QTest::newRow("query") << "/fonts/a.TTF?v=2#top"
+                               << "a.ttf";
+        QTest::newRow("dot dot in the name") << "/fonts/x..ttf"
+                                             << "x.ttf";
     }
-    void unsafeFileNamesAreRefused()
+    void unusableFontsAreSkipped()
     {
         QFETCH(QString, value);
-        const Outcome outcome
-            = runDownload(reply(value, QStringLiteral("Pragmatica"), QStringLiteral("Pragmatica")));
-        QVERIFY(outcome.error.has_value());
-        QCOMPARE(outcome.error->message(),
-                 QStringLiteral("Failed load font: [") + QString(value).replace("\\\\", "\\")
-                     + "]");
-        QVERIFY2(outcome.error->cause().startsWith(QStringLiteral("refused file name")),
-                 qPrintable(outcome.error->cause()));
-        QVERIFY(m_server->requests().isEmpty());
-        QVERIFY(docsFiles().isEmpty());
+        QFETCH(QString, saved);
+        const Outcome outcome = runDownload(
+            reply(value, QStringLiteral("/fonts/Good.ttf"), QStringLiteral("Pragmatica")));
+        QVERIFY(outcome.finished);
+        QVERIFY2(!outcome.error, outcome.error ? qPrintable(outcome.error->toString()) : "");
+        QStringList expected { QStringLiteral("Good.ttf") };
+        if (!saved.isEmpty())
+            expected << saved;
+        expected.sort();
+        QCOMPARE(docsFiles(), expected);
+        QCOMPARE(m_server->requests().size(), saved.isEmpty() ? 1 : 2);
+        QCOMPARE(m_server->requests().last().path, QStringLiteral("/fonts/Good.ttf"));
         QVERIFY(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
+        if (saved.isEmpty())
+            QVERIFY(m_console.contains(
+                QStringLiteral("[PLUME SDK] Skip font [") + QString(value).replace("\\\\", "\\")
+                + QStringLiteral("]: refused file name [")
+                + FontsLoader::fileNameOf(QString(value).replace("\\\\", "\\")) + "]"));
+        else
+            QCOMPARE(TextStyleConverter::reduceFamily(value) + QStringLiteral(".ttf"), saved);
     }
 
     void fontsHaveAFolderOfTheirOwn()
