@@ -17,6 +17,8 @@ add_library(gs_testlib STATIC
     # Header-only helpers of the link and broker tests (the link benchmarks use LinkServices)
     ${CMAKE_CURRENT_LIST_DIR}/BrokerLinkFixture.h
     ${CMAKE_CURRENT_LIST_DIR}/LinkServices.h
+    # The scripted connection sequence of the sequence and home-screen tests
+    ${CMAKE_CURRENT_LIST_DIR}/SequenceScript.h
 )
 target_include_directories(gs_testlib PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
 target_link_libraries(gs_testlib PUBLIC Qt6::Core Qt6::Gui Qt6::Test PRIVATE gs_warnings)

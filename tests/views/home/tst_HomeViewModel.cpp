@@ -6,6 +6,7 @@
 #include "OrderLook.h"
 #include "OrderStaleMark.h"
 #include "Promotion.h"
+#include "SequenceScript.h"
 #include "ServiceConnectionSequence.h"
 #include "ServicePlumeDesign.h"
 #include "TestMain.h"
@@ -18,47 +19,13 @@
 using namespace HomeTestEnv;
 
 namespace {
-// A scripted connection: each step answers from a list and counts its calls.
-struct Script
+// A scripted connection, and what the screen was asked to show.
+struct Script : SequenceScript
 {
-    bool payload = true;
-    bool token = true;
-    QStringList fails; // names of the steps that fail: "token", "connect", "subscribe"
-    QStringList calls;
     int connectDialogs = 0;
     QStringList alerts;
     int alertsClosed = 0;
     std::function<void()> retry;
-
-    RestFuture<bool> step(const QString &name)
-    {
-        calls << name;
-        if (fails.contains(name))
-            return RestFuture<bool>::failed(
-                std::make_exception_ptr(std::runtime_error(("boom " + name).toStdString())));
-        return RestFuture<bool>::completed(true);
-    }
-
-    ServiceConnectionSequence::Steps steps()
-    {
-        ServiceConnectionSequence::Steps s;
-        s.hasPayload = [this] {
-            return payload;
-        };
-        s.hasToken = [this] {
-            return token;
-        };
-        s.getNewToken = [this] {
-            return step(QStringLiteral("token"));
-        };
-        s.connect = [this] {
-            return step(QStringLiteral("connect"));
-        };
-        s.subscribe = [this] {
-            return step(QStringLiteral("subscribe"));
-        };
-        return s;
-    }
 
     HomeViewModel::Dialogs dialogs()
     {

@@ -4,6 +4,7 @@
 // goes away while a step is under way.
 #include "ErrorReporter.h"
 #include "LinkTestEnvironment.h"
+#include "SequenceScript.h"
 #include "ServiceConnectionSequence.h"
 #include "TestMain.h"
 
@@ -24,44 +25,7 @@ public:
     void captureFailedRequest(const FailedRequestReport &) override { }
 };
 
-// A scripted connection: each step answers from a list and counts its calls.
-struct Script
-{
-    bool payload = true;
-    bool token = true;
-    QStringList fails; // names of the steps that fail: "token", "connect", "subscribe"
-    QStringList calls;
-
-    RestFuture<bool> step(const QString &name)
-    {
-        calls << name;
-        if (fails.contains(name))
-            return RestFuture<bool>::failed(
-                std::make_exception_ptr(std::runtime_error(("boom " + name).toStdString())));
-        return RestFuture<bool>::completed(true);
-    }
-
-    ServiceConnectionSequence::Steps steps()
-    {
-        ServiceConnectionSequence::Steps s;
-        s.hasPayload = [this] {
-            return payload;
-        };
-        s.hasToken = [this] {
-            return token;
-        };
-        s.getNewToken = [this] {
-            return step(QStringLiteral("token"));
-        };
-        s.connect = [this] {
-            return step(QStringLiteral("connect"));
-        };
-        s.subscribe = [this] {
-            return step(QStringLiteral("subscribe"));
-        };
-        return s;
-    }
-};
+using Script = SequenceScript;
 } // namespace
 
 class TestServiceConnectionSequence : public QObject
