@@ -11,6 +11,7 @@
 #include "AppSettings.h"
 #include "AppSupport.h"
 #include "EventAppContextChanged.h"
+#include "LinkServices.h"
 #include "LogOutput.h"
 #include "LoggerSetup.h"
 #include "Registry.h"
@@ -149,19 +150,7 @@ int main(int argc, char *argv[])
     r.registerLazySingleton<AppSettings>([ini] { return std::make_unique<AppSettings>(ini); });
     setupSupportDI({ std::make_shared<ConsumerMark>() });
     AppSupport::init();
-    const QString secrets = dir.filePath(QStringLiteral("secrets"));
-    r.registerLazySingleton<SecretStore>(
-        [secrets] { return std::make_unique<SecretStore>(nullptr, secrets); });
-    r.registerLazySingleton<ServiceConnectionHealth>(
-        [] { return std::make_unique<ServiceConnectionHealth>(); });
-    r.registerLazySingleton<ServiceAppContext>(
-        [] { return std::make_unique<ServiceAppContext>(); });
-    r.registerLazySingleton<ServicePayloads>([] { return std::make_unique<ServicePayloads>(); });
-    r.registerLazySingleton<ServiceDevice>([] { return std::make_unique<ServiceDevice>(); });
-    r.registerLazySingleton<ServiceTerminals>([] { return std::make_unique<ServiceTerminals>(); },
-                                              [](ServiceTerminals &s) { s.dispose(); });
-    r.registerLazySingleton<ServiceRabbit>([] { return std::make_unique<ServiceRabbit>(); },
-                                           [](ServiceRabbit &s) { s.dispose(); });
+    LinkServices::registerAll(dir.filePath(QStringLiteral("secrets")));
     r.registerLazySingleton<TerminalsRestClient>(
         [terminals] { return std::make_unique<TerminalsRestClient>(terminals); });
 
