@@ -9,6 +9,7 @@
 //   bench_footprint [--seconds N]
 #include "AppContext.h"
 #include "BenchOrderContext.h"
+#include "BenchPicture.h"
 #include "GsQmlPlugins.h"
 #include "ServiceAppContext.h"
 #include "ServiceDisplayScale.h"
@@ -30,20 +31,6 @@
 #include <memory>
 
 namespace {
-
-QString writePicture(const QTemporaryDir &dir, const QString &name, int hue, QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, QColor::fromHsv(hue, 160, 220));
-    gradient.setColorAt(1, QColor(40, 40, 40));
-    painter.fillRect(image.rect(), gradient);
-    painter.end();
-    const QString path = dir.filePath(name);
-    image.save(path);
-    return QUrl::fromLocalFile(path).toString();
-}
 
 // The idle view's slide, done the plain way: the same pictures in a horizontal list moved on
 // by one page every 6 s in 500 ms, InOutQuad.
@@ -170,8 +157,8 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     QStringList pictures;
     for (int i = 0; i < 4; ++i)
-        pictures << writePicture(dir, QStringLiteral("greeting%1.png").arg(i), i * 70,
-                                 QSize(1024, 768));
+        pictures << bench::writePicture(dir, QStringLiteral("greeting%1.png").arg(i), i * 70,
+                                        QSize(1024, 768));
     Standing plainSlides;
     {
         auto view = std::make_unique<QQuickView>();

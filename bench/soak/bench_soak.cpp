@@ -17,6 +17,7 @@
 // `--quick` runs a tenth of each; `--contexts N` and `--ticks N` set them.
 #include "AppContext.h"
 #include "AppSupport.h"
+#include "BenchPicture.h"
 #include "GsQmlPlugins.h"
 #include "LinkServices.h"
 #include "Registry.h"
@@ -146,34 +147,20 @@ private:
     qint64 m_ms = 0;
 };
 
-QString writePicture(const QTemporaryDir &dir, const QString &name, int hue, QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, size.width(), size.height());
-    gradient.setColorAt(0, QColor::fromHsv(hue, 160, 220));
-    gradient.setColorAt(1, QColor(40, 40, 40));
-    painter.fillRect(image.rect(), gradient);
-    painter.end();
-    const QString path = dir.filePath(name);
-    image.save(path);
-    return QUrl::fromLocalFile(path).toString();
-}
-
 AppContext slideShowContext(const QTemporaryDir &dir)
 {
     AppContext context;
     context.orderOpened = true;
     for (int i = 0; i < 4; ++i)
-        context.greetingPromoImages
-            << writePicture(dir, QStringLiteral("greeting%1.png").arg(i), i * 70, QSize(1024, 768));
+        context.greetingPromoImages << bench::writePicture(
+            dir, QStringLiteral("greeting%1.png").arg(i), i * 70, QSize(1024, 768));
     Order order;
     order.id = QStringLiteral("soak");
     for (int i = 0; i < 6; ++i) {
         Recommendation r;
         r.name = QStringLiteral("Блюдо дня номер %1").arg(i + 1);
-        r.imageUrl
-            = writePicture(dir, QStringLiteral("dish%1.png").arg(i), i * 40, QSize(600, 450));
+        r.imageUrl = bench::writePicture(dir, QStringLiteral("dish%1.png").arg(i), i * 40,
+                                         QSize(600, 450));
         r.price = Decimal(450 + i);
         r.weight = Decimal(300);
         r.weightType = QStringLiteral("г");
@@ -183,8 +170,8 @@ AppContext slideShowContext(const QTemporaryDir &dir)
         Promotion p;
         p.name = QStringLiteral("Скидка @GENERAL@20%@GENERAL@ на всё меню %1").arg(i + 1);
         p.tags = { QStringLiteral("Акция") };
-        p.imageUrl = writePicture(dir, QStringLiteral("promo%1.png").arg(i), 200 + i * 30,
-                                  QSize(800, 800));
+        p.imageUrl = bench::writePicture(dir, QStringLiteral("promo%1.png").arg(i), 200 + i * 30,
+                                         QSize(800, 800));
         order.loyalty.promotions << p;
     }
     context.order = order;
