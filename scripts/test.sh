@@ -7,7 +7,10 @@ ROOT="$(pwd)"
 ./scripts/setup.sh
 
 DIR="build/test"
-cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DGS_WERROR=ON >/dev/null
+# No debug information: the tests report file and line themselves, a crash's stack names its
+# functions from the symbol table, and two hundred statically linked test programs would
+# otherwise take gigabytes of the CI machine's disk.
+cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DGS_WERROR=ON >/dev/null
 cmake --build "$DIR"
 source "$ROOT/scripts/lib/sanitize.sh"
 sanitize_build

@@ -3,7 +3,9 @@
 #include "DebugValueList.h"
 #include "DebugValueSimple.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 
 namespace {
