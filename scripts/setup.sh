@@ -17,7 +17,7 @@ PACKAGES=(
     binutils
     xvfb xauth fonts-roboto fonts-paratype fonts-dejavu-core dbus gnome-keyring libsecret-1-0 libgl1-mesa-dri
     imagemagick zbar-tools curl clang-format
-    clang-14 libclang-rt-14-dev libfuzzer-14-dev lld-14
+    clang-14 libclang-rt-14-dev libfuzzer-14-dev lld-14 lld
     xdotool
 )
 

@@ -10,7 +10,11 @@ DIR="build/test"
 # No debug information: the tests report file and line themselves, a crash's stack names its
 # functions from the symbol table, and two hundred statically linked test programs would
 # otherwise take gigabytes of the CI machine's disk.
-cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DGS_WERROR=ON >/dev/null
+# lld links the two hundred test programs several times faster than the default linker.
+LINKER=()
+command -v ld.lld >/dev/null && LINKER=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+cmake -S . -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g0 -DGS_WERROR=ON \
+    "${LINKER[@]}" >/dev/null
 cmake --build "$DIR"
 source "$ROOT/scripts/lib/sanitize.sh"
 sanitize_build
