@@ -15,10 +15,21 @@
 // the working set is in place, since every cache on these roads is bounded (the log buffer,
 // the health maps, the one current context, the picture cache, the pages kept by the views).
 // `--quick` runs a tenth of each; `--contexts N` and `--ticks N` set them.
+//
+// `--hour` (or `--hours N`) runs neither phase but an hour at the till instead: the home screen
+// at 1920x1080 with the listener feeding it, an order every 3 minutes (15 lines rung up one a
+// step, the payment screen, paid, closed; recommendations and promotions with pictures taken in
+// turn from a pool, a guest with a photo every third order) and the greeting pictures between
+// orders. Time is simulated in 6-second steps, each the page interval of the slide shows: the
+// step's context goes through the listener, the slide show on screen is ticked and the
+// animation clock stepped through 2 s, a frame every 250 ms. An hour holds the pages, orders
+// and pictures of a real hour (600 slides, 20 orders, 360 contexts) and takes about 10 s. RSS
+// (and the log events held in memory) at the start, every simulated 10 minutes and at the end.
 #include "AppContext.h"
 #include "AppSupport.h"
 #include "BenchPicture.h"
 #include "GsQmlPlugins.h"
+#include "LimitedConsoleOutput.h"
 #include "LinkServices.h"
 #include "Registry.h"
 #include "RootPayload.h"
@@ -53,9 +64,11 @@
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -305,15 +318,278 @@ bool runSlideShows(int ticks, SlideShowFigures &figures)
     return true;
 }
 
+// --- An hour at the till ----------------------------------------------------------------------
+
+// The pictures an hour shows: four greeting pictures, 24 dishes and six promotions (each order
+// recommends eight and promotes two of them, in turn), five guests' photos.
+struct HourPictures
+{
+    QStringList greetings;
+    QStringList dishes;
+    QStringList promotions;
+    QStringList photos;
+};
+
+HourPictures hourPictures(const QTemporaryDir &dir)
+{
+    HourPictures pictures;
+    for (int i = 0; i < 4; ++i)
+        pictures.greetings << bench::writePicture(dir, QStringLiteral("hour-greeting%1.png").arg(i),
+                                                  i * 70, QSize(1920, 1080));
+    for (int i = 0; i < 24; ++i)
+        pictures.dishes << bench::writePicture(dir, QStringLiteral("hour-dish%1.png").arg(i),
+                                               i * 15, QSize(800, 600));
+    for (int i = 0; i < 6; ++i)
+        pictures.promotions << bench::writePicture(dir, QStringLiteral("hour-promo%1.png").arg(i),
+                                                   i * 50, QSize(1200, 1200));
+    for (int i = 0; i < 5; ++i)
+        pictures.photos << bench::writePicture(dir, QStringLiteral("hour-photo%1.png").arg(i),
+                                               i * 60, QSize(400, 400));
+    return pictures;
+}
+
+// One order's cycle of three minutes in 6-second steps: steps 0-14 ring up one line more each
+// (a price changing now and then), 15 the payment screen, 16 the order paid, 17 the order
+// closed and the greeting pictures until the next order.
+constexpr int kHourStepS = 6;
+constexpr int kOrderCycleSteps = 30;
+constexpr int kContextSteps = 18;
+
+AppContext hourContext(const HourPictures &pictures, int order, int step)
+{
+    AppContext context;
+    context.terminalId = kSoakPos;
+    context.greetingPromoImages = pictures.greetings;
+    if (step >= 17) {
+        context.orderOpened = false;
+        return context;
+    }
+    context.orderOpened = true;
+    Order o;
+    o.id = QStringLiteral("hour-order-%1").arg(order);
+    o.number = QString::number(order + 1);
+    o.status = step == 16 ? QStringLiteral("Closed") : QStringLiteral("New");
+    if (step >= 15)
+        context.currentIikoScreen = QStringLiteral("OrderPayScreen");
+    const int lines = std::min(step, 14) + 1;
+    for (int i = 0; i < lines; ++i) {
+        OrderItem item;
+        item.primary.name = QStringLiteral("Блюдо %1 [порция]").arg((order * 7 + i) % 60 + 1);
+        item.primary.quantity = Decimal(1 + i % 3);
+        const int price = 100 + 10 * ((order + i) % 40) + (i == step % lines ? 5 : 0);
+        item.primary.price = Decimal(price);
+        item.primary.cost = Decimal(price * (1 + i % 3));
+        if (i % 4 == 0) {
+            ModifierItem sauce;
+            sauce.name = QStringLiteral("Сырный соус");
+            sauce.quantity = Decimal(1);
+            sauce.cost = Decimal(50);
+            item.primary.quantity = Decimal(1);
+            item.modifiers << sauce;
+        }
+        o.orderItems << item;
+    }
+    for (int i = 0; i < 8; ++i) {
+        Recommendation r;
+        const int dish = (order * 8 + i) % int(pictures.dishes.size());
+        r.name = QStringLiteral("Блюдо дня номер %1").arg(dish + 1);
+        r.imageUrl = pictures.dishes.at(dish);
+        r.price = Decimal(450 + dish);
+        r.weight = Decimal(300);
+        r.weightType = QStringLiteral("г");
+        o.loyalty.recommendations << r;
+    }
+    for (int i = 0; i < 2; ++i) {
+        Promotion p;
+        const int promo = (order * 2 + i) % int(pictures.promotions.size());
+        p.name = QStringLiteral("Скидка @GENERAL@%1%@GENERAL@ на всё меню").arg(10 + promo);
+        p.tags = { QStringLiteral("Акция") };
+        p.imageUrl = pictures.promotions.at(promo);
+        o.loyalty.promotions << p;
+    }
+    o.loyalty.loyaltyEnabled = true;
+    o.loyalty.bonusEarnEnabled = true;
+    o.loyalty.orderPointsEarned = 10 + lines;
+    // Every third guest shows a loyalty card with a photo.
+    if (order % 3 == 0) {
+        Client client;
+        client.name = QStringLiteral("Гость %1").arg(order);
+        client.imageUrl = pictures.photos.at(order / 3 % int(pictures.photos.size()));
+        o.client = client;
+    }
+    context.order = o;
+    return context;
+}
+
+QByteArray hourMessage(const QString &local, const AppContext &context, qint64 createdMicros)
+{
+    // The context's own text, as the plug-in writes it (exact decimals).
+    const QByteArray payload = context.toJsonString().toUtf8();
+    return "{\"method\":\"create_task\",\"data\":{\"id\":\"task\",\"terminal_id\":\""
+        + local.toUtf8()
+        + "\",\"component_key\":\"guest-screen-app\",\"relative_expiration\":60,"
+          "\"method\":\"gs_update_context\",\"payload\":"
+        + payload + ",\"created_at\":\""
+        + IsoDateTime::fromMicros(createdMicros).toIso8601().toUtf8() + "\"}}";
+}
+
+struct HourFigures
+{
+    int steps = 0;
+    int orders = 0;
+    int contexts = 0;
+    int frames = 0;
+    int missedFrames = 0;
+    int idleSlides = 0;
+    int barSlides = 0;
+    int idleViews = 0;
+    int barViews = 0;
+    struct Sample
+    {
+        int minute = 0;
+        long rssKb = -1;
+        qsizetype logEvents = 0; // in the in-memory log, bounded
+    };
+    QList<Sample> rss;
+    qint64 elapsedMs = 0;
+};
+
+// The home screen at 1920x1080 through `hours` simulated hours: an order every 3 minutes, its
+// contexts through the listener, the promotion bar paging while it is open and the idle slide
+// show between orders. Every 6-second step delivers its context, ticks the slide show on
+// screen (as its timer would) and steps the animation clock through 2 s in 250 ms steps, a
+// frame each; nothing waits for the clock, so an hour takes a minute or two.
+bool runHour(int hours, qint64 &now, ServiceRabbit &rabbit, ServiceConnectionHealth &health,
+             const QString &local, HourFigures &figures)
+{
+    QTemporaryDir dir;
+    const HourPictures pictures = hourPictures(dir);
+    const QSize size(1920, 1080);
+    auto view = std::make_unique<QQuickView>();
+    view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view->resize(size);
+    di<ServiceDisplayScale>().updateFromWindow(QSizeF(size), 1);
+    rabbit.onMessage(hourMessage(local, hourContext(pictures, 0, 17), now));
+    QQmlComponent component(view->engine());
+    component.setData("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n",
+                      QUrl(QStringLiteral("qrc:/bench/HourHome.qml")));
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
+    if (!root) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return false;
+    }
+    root->setParentItem(view->contentItem());
+    root->setSize(QSizeF(size));
+
+    QEventLoop frameLoop;
+    QTimer frameTimeout;
+    frameTimeout.setSingleShot(true);
+    frameTimeout.setInterval(2000);
+    bool swapped = false;
+    QObject::connect(view.get(), &QQuickWindow::frameSwapped, &frameLoop, [&] {
+        swapped = true;
+        frameLoop.quit();
+    });
+    QObject::connect(&frameTimeout, &QTimer::timeout, &frameLoop, &QEventLoop::quit);
+    const auto frame = [&] {
+        swapped = false;
+        view->update();
+        frameTimeout.start();
+        frameLoop.exec();
+        frameTimeout.stop();
+        ++(swapped ? figures.frames : figures.missedFrames);
+    };
+    view->show();
+    frame();
+    SteppedAnimationDriver driver;
+    driver.install();
+
+    // The slide shows on screen now; each new one is counted and its own timer slowed down,
+    // since the bench ticks for it.
+    const auto slideShow = [&root](const char *name) -> QObject * {
+        auto *item = root->findChild<QQuickItem *>(QLatin1String(name));
+        return item ? item->property("viewModel").value<QObject *>() : nullptr;
+    };
+    const auto adopt = [&figures](QObject *model, bool idle) {
+        if (!model || model->property("benchPaced").toBool())
+            return;
+        model->setProperty("benchPaced", true);
+        ++(idle ? figures.idleViews : figures.barViews);
+        if (auto *m = qobject_cast<WidgetIdleModel *>(model)) {
+            m->setTimerInterval(24 * 3600 * 1000);
+            QObject::connect(m, &WidgetIdleModel::animateRequested,
+                             [&figures] { ++figures.idleSlides; });
+        } else if (auto *b = qobject_cast<WidgetPromoBarModel *>(model)) {
+            b->setTimerInterval(24 * 3600 * 1000);
+            QObject::connect(b, &WidgetPromoBarModel::animateRequested,
+                             [&figures] { ++figures.barSlides; });
+        }
+    };
+
+    const qint64 windowMicros = 30LL * 60 * 1000 * 1000;
+    qint64 nextWindow = now + windowMicros;
+    const int stepsPerHour = 3600 / kHourStepS;
+    const int steps = hours * stepsPerHour;
+    const int stepsPer10Min = 600 / kHourStepS;
+    QElapsedTimer clock;
+    clock.start();
+    for (int step = 0; step < steps; ++step) {
+        const int order = step / kOrderCycleSteps;
+        const int inOrder = step % kOrderCycleSteps;
+        if (inOrder < kContextSteps) {
+            rabbit.onMessage(hourMessage(local, hourContext(pictures, order, inOrder), now));
+            ++figures.contexts;
+            if (inOrder == 0)
+                ++figures.orders;
+        }
+        // The screen rebuilds on the store's event; a new view's pages come with the frame.
+        QCoreApplication::processEvents();
+        frame();
+        QObject *idle = slideShow("widgetIdle");
+        QObject *bar = slideShow("widgetPromoBar");
+        adopt(idle, true);
+        adopt(bar, false);
+        if (auto *m = qobject_cast<WidgetIdleModel *>(idle))
+            m->tick();
+        if (auto *b = qobject_cast<WidgetPromoBarModel *>(bar))
+            b->tick();
+        for (int t = 0; t < 8; ++t) {
+            QCoreApplication::processEvents();
+            if (!driver.isRunning())
+                break;
+            driver.step(250);
+            frame();
+        }
+        now += qint64(kHourStepS) * 1000 * 1000;
+        if (now >= nextWindow) {
+            health.logWindowSummary();
+            nextWindow += windowMicros;
+        }
+        if (step == 0 || (step + 1) % stepsPer10Min == 0)
+            figures.rss << HourFigures::Sample { (step + 1) * kHourStepS / 60, rssKb(),
+                                                 di<LimitedConsoleOutput>().getCash().size() };
+    }
+    figures.elapsedMs = clock.elapsed();
+    figures.steps = steps;
+    driver.uninstall();
+    root.reset();
+    view.reset();
+    return true;
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
     int contexts = kContexts;
     int ticks = kTicks;
+    int hours = 0;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--quick") == 0) {
+        if (std::strcmp(argv[i], "--hour") == 0) {
+            hours = 1;
+        } else if (std::strcmp(argv[i], "--hours") == 0 && hasValue) {
+            hours = qMax(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--quick") == 0) {
             contexts = kContexts / 10;
             ticks = kTicks / 10;
         } else if (std::strcmp(argv[i], "--contexts") == 0 && hasValue) {
@@ -321,7 +597,9 @@ int main(int argc, char *argv[])
         } else if (std::strcmp(argv[i], "--ticks") == 0 && hasValue) {
             ticks = qMax(1, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: bench_soak [--quick] [--contexts N] [--ticks N]\n");
+            std::fprintf(stderr,
+                         "usage: bench_soak [--quick] [--contexts N] [--ticks N]\n"
+                         "       bench_soak --hour | --hours N\n");
             return 2;
         }
     }
@@ -341,8 +619,13 @@ int main(int argc, char *argv[])
 
     QTemporaryDir dir;
     ToolsStorage::setFilePathOverride(dir.filePath(QStringLiteral("storage.json")));
-    setupSupportDI({});
-    AppSupport::init();
+    if (hours > 0) {
+        // The home screen's services beside the listener's.
+        ScreenTest::registerHomeServices(QStringLiteral(GS_BENCH_ASSETS_DIR));
+    } else {
+        setupSupportDI({});
+        AppSupport::init();
+    }
     LinkServices::registerAll(dir.filePath(QStringLiteral("secrets")));
 
     bool initialised = false;
@@ -355,6 +638,32 @@ int main(int argc, char *argv[])
     ServiceRabbit &rabbit = di<ServiceRabbit>();
     rabbit.setSession(di<ServiceTerminals>().rabbitSession());
     const QString local = di<ServiceTerminals>().terminalId();
+
+    if (hours > 0) {
+        HourFigures hour;
+        if (!runHour(hours, now, rabbit, health, local, hour))
+            return 1;
+        std::printf("bench_soak: %d simulated hours at the till, 1920x1080: %d orders, %d contexts"
+                    " (%s ignored), %d frames (%d missed), idle slides %d in %d shows, bar slides"
+                    " %d in %d bars, %.1f s\n",
+                    hours, hour.orders, hour.contexts,
+                    qPrintable(health.ignoredByReason().toText()), hour.frames, hour.missedFrames,
+                    hour.idleSlides, hour.idleViews, hour.barSlides, hour.barViews,
+                    double(hour.elapsedMs) / 1000);
+        std::printf("bench_soak: RSS");
+        for (const HourFigures::Sample &sample : std::as_const(hour.rss))
+            std::printf(" | %d min %ld kB", sample.minute, sample.rssKb);
+        std::printf("\nbench_soak: log events held");
+        for (const HourFigures::Sample &sample : std::as_const(hour.rss))
+            std::printf(" | %d min %lld", sample.minute, static_cast<long long>(sample.logEvents));
+        const long first = hour.rss.size() > 1 ? hour.rss.at(1).rssKb : -1;
+        std::printf("\nbench_soak: RSS growth from 10 min to the end %+ld kB\n",
+                    hour.rss.isEmpty() ? 0 : hour.rss.last().rssKb - first);
+        Registry::instance().reset();
+        UtilsClock::setSource({});
+        ScreenTest::resetViewServices();
+        return 0;
+    }
 
     const qint64 windowMicros = 30LL * 60 * 1000 * 1000;
     qint64 nextWindow = now + windowMicros;

@@ -17,11 +17,15 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
 #include <QQmlProperty>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 
 using KitTestEnv::Window;
 
@@ -648,6 +652,88 @@ Item {
             QCOMPARE(drawn.pixelColor(4, 4).alpha(), 0);
             QCOMPARE(KitTestEnv::errorLines().size(), errors + 1);
         }
+    }
+
+    // ---- round corners ----
+
+    // Drawn over a backdrop, the corners are exactly the part of the box outside the rounded
+    // rectangle, antialiased, in the item's colour (as one path filled over the whole box would
+    // draw them), and nothing else is touched; after a change of size and radius too.
+    void roundedCornersPaintOnlyOutsideTheArc_data()
+    {
+        QTest::addColumn<QSizeF>("box");
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QSizeF>("box2");
+        QTest::addColumn<double>("radius2");
+        QTest::newRow("page, then larger")
+            << QSizeF(200, 150) << 16.0 << QColor(0xF0, 0xE0, 0x10) << QSizeF(260, 180) << 30.0;
+        QTest::newRow("fractional radius and edges")
+            << QSizeF(100.5, 60.5) << 22.5 << QColor(0x10, 0xA0, 0x30) << QSizeF(80, 80) << 7.25;
+        QTest::newRow("radius beyond half the height: half")
+            << QSizeF(120, 40) << 50.0 << QColor(Qt::white) << QSizeF(40, 120) << 50.0;
+        QTest::newRow("no radius: nothing, then corners")
+            << QSizeF(150, 100) << 0.0 << QColor(Qt::white) << QSizeF(150, 100) << 12.0;
+        QTest::newRow("transparent: nothing")
+            << QSizeF(150, 100) << 20.0 << QColor(Qt::transparent) << QSizeF(90, 90) << 10.0;
+    }
+    void roundedCornersPaintOnlyOutsideTheArc()
+    {
+        QFETCH(QSizeF, box);
+        QFETCH(double, radius);
+        QFETCH(QColor, color);
+        QFETCH(QSizeF, box2);
+        QFETCH(double, radius2);
+        const QColor backdrop(0x20, 0x40, 0xC0);
+        const QPoint at(10, 20);
+        Window window(QSize(300, 220));
+        QVERIFY(window.load(kImports + "Rectangle { color: '" + backdrop.name().toUtf8()
+                            + "'\n  WidgetRoundedCorners { objectName: \"corners\"; x: "
+                            + QByteArray::number(at.x()) + "; y: " + QByteArray::number(at.y())
+                            + " } }"));
+        auto *corners = window.find(QStringLiteral("corners"));
+        QVERIFY(corners);
+        const auto expected = [&](const QSizeF &size, double r) {
+            QImage image(window.view()->size(), QImage::Format_RGB32);
+            image.fill(backdrop);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.translate(at);
+            const QRectF rect(QPointF(0, 0), size);
+            const double half = std::min({ r, size.width() / 2, size.height() / 2 });
+            if (half > 0 && color.alpha() > 0) {
+                QPainterPath outside;
+                outside.addRect(rect);
+                QPainterPath inside;
+                inside.addRoundedRect(rect, half, half);
+                painter.fillPath(outside.subtracted(inside), color);
+            }
+            return image;
+        };
+        const auto differingPixels = [&](const QImage &reference) {
+            QSignalSpy frame(window.view(), &QQuickWindow::frameSwapped);
+            window.view()->update();
+            frame.wait(2000);
+            const QImage drawn = window.view()->grabWindow().convertToFormat(QImage::Format_RGB32);
+            int differing = 0;
+            for (int y = 0; y < reference.height(); ++y) {
+                for (int x = 0; x < reference.width(); ++x) {
+                    const QRgb a = drawn.pixel(x, y);
+                    const QRgb b = reference.pixel(x, y);
+                    if (std::abs(qRed(a) - qRed(b)) > 3 || std::abs(qGreen(a) - qGreen(b)) > 3
+                        || std::abs(qBlue(a) - qBlue(b)) > 3)
+                        ++differing;
+                }
+            }
+            return differing;
+        };
+        corners->setProperty("color", color);
+        corners->setProperty("radius", radius);
+        corners->setSize(box);
+        QCOMPARE(differingPixels(expected(box, radius)), 0);
+        corners->setSize(box2);
+        corners->setProperty("radius", radius2);
+        QCOMPARE(differingPixels(expected(box2, radius2)), 0);
     }
 
     // ---- after the frame ----
