@@ -66,8 +66,6 @@ void WidgetAnonymModel::rebuild()
         context = di<ServiceAppContext>().context();
     m_content = compute(context.get());
     m_panelColor = PanelLook::color(PanelLook::panelKey());
-    m_textColor = PanelLook::textColorOn(PanelLook::textKey(), m_panelColor);
-    m_accentColor = PanelLook::textColorOn(PanelLook::accentKey(), m_panelColor);
     // A black code on a dark panel cannot be scanned: it gets a white box of its own there.
     m_qrBacking = m_panelColor.alpha() > 0 && m_panelColor.lightnessF() < 0.5
         ? QColor(Qt::white)
@@ -88,6 +86,24 @@ void WidgetAnonymModel::setContentSize(QSizeF size)
 }
 
 void WidgetAnonymModel::refit()
+{
+    fitFonts();
+    applyColors();
+}
+
+// Each colour reads on the panel at the size of the texts it is drawn in, as fitted: the
+// greeting and the loyalty text share the text colour, the loyalty text's numbers the accent.
+void WidgetAnonymModel::applyColors()
+{
+    const double textContrast = std::max(PanelLook::minContrastFor(m_greetingFont),
+                                         PanelLook::minContrastFor(m_loyaltyFont));
+    m_textColor
+        = PanelLook::readableOn(PanelLook::color(PanelLook::textKey()), m_panelColor, textContrast);
+    m_accentColor = PanelLook::readableOn(PanelLook::color(PanelLook::accentKey()), m_panelColor,
+                                          m_loyaltyFont);
+}
+
+void WidgetAnonymModel::fitFonts()
 {
     m_qrSide = ServiceDisplayScale::f(kQrSize);
     if (m_contentSize.height() > 0)

@@ -195,18 +195,6 @@ class TestLayoutInspection : public QObject
             // it, so the loyalty text's third line is drawn past its squeezed box.
             { K::Outside, rx("^classic-light-1024x768-anonym-greeting\\|.*/anonymLoyaltyText\\|"),
               QStringLiteral("known: stale greeting height under stress texts") },
-            // Known, pending (issue 29 fault 10, another branch): modern dark draws the dish
-            // card's price, weight and currency in light greys on the white card, and the
-            // promotion tags in the accent on the accent-bordered box over the picture.
-            { K::Contrast,
-              rx("^modern-dark.*/(recommendationPrice|recommendationCurrency|"
-                 "recommendationSize)\\|"),
-              QStringLiteral("pending: fault 10") },
-            // Known, pending: the readable-colour rule moves a text colour only up to 3:1
-            // against its background; small texts in the variants' accent, muted and price
-            // colours measure 3.0-4.4:1. Raising the rule to 4.5:1 for small text belongs to
-            // the one colour lookup of the look work; anything below 3:1 still fails.
-            { K::Contrast, rx("."), QStringLiteral("pending: readable-colour rule at 3:1"), 2.95 },
             // The promotion's name and tags are drawn over the restaurant's own artwork (and,
             // where a wide picture fitted to the width leaves the top free, over the panel
             // behind it): their contrast is the artwork's.
@@ -366,6 +354,9 @@ private slots:
         const QList<LayoutInspector::Finding> left
             = LayoutInspector::unexplained(all, exceptions(), label);
         for (const LayoutInspector::Finding &finding : all) {
+            // GS_LAYOUT_ALL=1 lists every finding, excused or not, for a person to read.
+            if (qEnvironmentVariableIsSet("GS_LAYOUT_ALL"))
+                qInfo().noquote() << "ALL" << label << finding.toString();
             for (const LayoutInspector::Exception &exception : exceptions()) {
                 if (exception.covers(finding, label)) {
                     ++m_excused[exception.reason];

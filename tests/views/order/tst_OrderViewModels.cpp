@@ -650,7 +650,8 @@ private slots:
     }
 
     // A text colour that does not read on its background is taken darker or lighter in its
-    // own hue, just far enough; one that reads stays as the design has it.
+    // own hue, just far enough; one that reads stays as the design has it. Here at the large
+    // text's 3:1 (the sizes are tested with the design lookup).
     void readableOn_data()
     {
         QTest::addColumn<QColor>("text");
@@ -666,10 +667,11 @@ private slots:
     {
         QFETCH(QColor, text);
         QFETCH(QColor, background);
-        const QColor shown = DesignLook::readableOn(text, background);
-        QVERIFY2(contrastRatio(shown, background) >= DesignLook::kMinContrast,
+        const QColor shown
+            = DesignLook::readableOn(text, background, DesignLook::kMinContrastLarge);
+        QVERIFY2(contrastRatio(shown, background) >= DesignLook::kMinContrastLarge,
                  qPrintable(shown.name() + " on " + background.name()));
-        if (contrastRatio(text, background) >= DesignLook::kMinContrast) {
+        if (contrastRatio(text, background) >= DesignLook::kMinContrastLarge) {
             QCOMPARE(shown, text);
             return;
         }
@@ -678,7 +680,7 @@ private slots:
         // Just far enough: one step back towards the design's colour would not read.
         const QColor nearer((shown.red() + text.red()) / 2, (shown.green() + text.green()) / 2,
                             (shown.blue() + text.blue()) / 2);
-        QVERIFY(contrastRatio(nearer, background) < DesignLook::kMinContrast);
+        QVERIFY(contrastRatio(nearer, background) < DesignLook::kMinContrastLarge);
     }
 
     void onlyAbsurdTextsAreCut_data()

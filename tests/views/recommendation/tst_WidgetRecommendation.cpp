@@ -1,6 +1,7 @@
 #include "ContrastRatio.h"
 #include "GsQmlPlugins.h"
 #include "HomeTestEnv.h"
+#include "LayoutInspector.h"
 #include "PlumeDesign.h"
 #include "Recommendation.h"
 #include "TestMain.h"
@@ -303,11 +304,14 @@ private slots:
         QCOMPARE(model.backgroundColor(), card);
         // Each text of the bottom row reads on the card: the design's colour where it does,
         // else the same hue taken just far enough (modern dark: basic_3 F0F0F0 and basic_2
-        // D0D0D0 on the white card).
-        const auto readsAs = [&card](const QColor &shown, const QColor &design) {
-            QVERIFY2(contrastRatio(shown, card) >= 3.0,
+        // D0D0D0 on the white card). The row is small text, read at 4.5:1: basic's red and
+        // classic's grey read at 3:1 only and are deepened too.
+        const double needed = LayoutInspector::requiredContrast(model.rowFont());
+        QCOMPARE(needed, 4.5);
+        const auto readsAs = [&card, needed](const QColor &shown, const QColor &design) {
+            QVERIFY2(contrastRatio(shown, card) >= needed,
                      qPrintable(shown.name() + " on " + card.name()));
-            if (contrastRatio(design, card) >= 3.0)
+            if (contrastRatio(design, card) >= needed)
                 QCOMPARE(shown, design);
             else if (design.hsvSaturation() > 0)
                 QVERIFY(qAbs(shown.hsvHue() - design.hsvHue()) <= 3);
