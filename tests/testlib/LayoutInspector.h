@@ -60,10 +60,9 @@ public:
         }
     };
 
-    // A finding that a design choice makes right (or that is known and waits for its own
-    // change): its kind, a pattern over the screen's label, the finding's path and its text
-    // ("label|path|text") and, for
-    // contrast, the lowest ratio it covers; the reason is written beside it in the test.
+    // A finding that a design choice makes right: its kind, a pattern over the screen's label,
+    // the finding's path and its text ("label|path|text") and, for contrast, the lowest ratio
+    // it covers; the reason is written beside it in the test.
     struct Exception
     {
         Kind kind;

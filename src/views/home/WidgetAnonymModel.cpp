@@ -112,6 +112,8 @@ void WidgetAnonymModel::fitFonts()
     m_loyaltyFont = m_designLoyaltyFont;
     m_greetingLines = kMaxLines;
     m_loyaltyLines = kMaxLines;
+    m_greetingHeight = -1;
+    m_loyaltyHeight = -1;
     if (!m_content.present || m_contentSize.isEmpty())
         return;
     const double textWidth
@@ -124,4 +126,13 @@ void WidgetAnonymModel::fitFonts()
     m_loyaltyFont = fitted.fonts.at(1);
     m_greetingLines = fitted.maxLines.at(0);
     m_loyaltyLines = fitted.maxLines.at(1);
+    // The column takes these, not the texts' own heights: a text's height may still be the one
+    // it had before the fit shrank it when the column is laid out.
+    const double width = std::max(1.0, textWidth);
+    m_greetingHeight = m_content.greeting.isEmpty()
+        ? 0
+        : TextFit::height(m_content.greeting, m_greetingFont, width, m_greetingLines);
+    m_loyaltyHeight = m_content.loyaltyText.isEmpty()
+        ? 0
+        : TextFit::height(m_content.loyaltyText, m_loyaltyFont, width, m_loyaltyLines);
 }

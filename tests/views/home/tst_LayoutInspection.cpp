@@ -190,11 +190,6 @@ class TestLayoutInspection : public QObject
             // they show the lines that fit and end in an ellipsis.
             { K::Cut, rx("-greeting\\|.*/(anonymGreeting|anonymLoyaltyText|clientBottomText)\\|"),
               QStringLiteral("cut at the readable floor") },
-            // Known, not mended: with a greeting and a loyalty text each far longer than the
-            // panel, classic's column keeps the greeting's height from before the fit shrank
-            // it, so the loyalty text's third line is drawn past its squeezed box.
-            { K::Outside, rx("^classic-light-1024x768-anonym-greeting\\|.*/anonymLoyaltyText\\|"),
-              QStringLiteral("known: stale greeting height under stress texts") },
             // The promotion's name and tags are drawn over the restaurant's own artwork (and,
             // where a wide picture fitted to the width leaves the top free, over the panel
             // behind it): their contrast is the artwork's.
