@@ -190,9 +190,12 @@ class TestLayoutInspection : public QObject
             // they show the lines that fit and end in an ellipsis.
             { K::Cut, rx("-greeting\\|.*/(anonymGreeting|anonymLoyaltyText|clientBottomText)\\|"),
               QStringLiteral("cut at the readable floor") },
-            // The promotion's name and tags are drawn over the restaurant's own artwork (and,
-            // where a wide picture fitted to the width leaves the top free, over the panel
-            // behind it): their contrast is the artwork's.
+            // The promotion's name and the modern tags are drawn over the restaurant's own
+            // artwork, whose colours no design can know: their contrast is the artwork's. Not
+            // so where a wide picture fitted to the width leaves the top of the slide free and
+            // the name stands on the slide's own background (basic light: white on the grey
+            // panel, 1.4:1; classic light: white on the light tone, 2.7:1): that part reads
+            // faint and is still to be mended; it needs the name's place against the picture.
             { K::Contrast, rx("(/widgetPromo/promoName|^modern-.*/widgetPromo/.*promoTag)\\|"),
               QStringLiteral("text over the promotion artwork") },
         };
@@ -226,6 +229,35 @@ private slots:
         for (auto it = m_excused.cbegin(); it != m_excused.cend(); ++it)
             qInfo("excused %5d  %s", it.value(), qPrintable(it.key()));
         qInfo("layout matrix: %lld ms", qint64(m_clock.elapsed()));
+    }
+
+    // What a text stands on is the page's own colour, exactly: the glyphs' antialiased edges
+    // that fall among its shades do not move it (a #F8F8F8 page must not read as #F7F7F7, which
+    // costs a text at the line its last hundredth).
+    void backgroundIsTheExactColour_data()
+    {
+        QTest::addColumn<QColor>("page");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("black on near white") << QColor(0xF8F8F8) << QColor(Qt::black);
+        QTest::newRow("grey on dark") << QColor(0x202020) << QColor(0x878787);
+        QTest::newRow("grey on white") << QColor(0xFFFFFF) << QColor(0x767676);
+    }
+    void backgroundIsTheExactColour()
+    {
+        QFETCH(QColor, page);
+        QFETCH(QColor, text);
+        QImage image(240, 40, QImage::Format_RGB32);
+        image.fill(page);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QFont font;
+        font.setPixelSize(14);
+        painter.setFont(font);
+        painter.setPen(text);
+        painter.drawText(image.rect(), Qt::AlignCenter,
+                         QStringLiteral("Добавки 1 234.50 ₽"));
+        painter.end();
+        QCOMPARE(LayoutInspector::backgroundOf(image, image.rect(), text), page);
     }
 
     void screens_data()
