@@ -1,9 +1,11 @@
 #include "ContactSheet.h"
+#include "DishImageProvider.h"
 #include "FakeHttpServer.h"
 #include "GsQmlPlugins.h"
 #include "HomeTestEnv.h"
 #include "LayoutInspector.h"
 #include "NetworkImageCache.h"
+#include "ServiceDishImages.h"
 #include "TestMain.h"
 
 #include <QBuffer>
@@ -212,6 +214,8 @@ private slots:
         const QString cacheDir = m_cacheDir->path();
         Registry::instance().registerLazySingleton<NetworkImageCache>(
             [cacheDir] { return std::make_unique<NetworkImageCache>(cacheDir); });
+        Registry::instance().registerLazySingleton<ServiceDishImages>(
+            [] { return std::make_unique<ServiceDishImages>(); });
     }
     void cleanup()
     {
@@ -327,6 +331,9 @@ private slots:
         AppTranslates::setUpperCaseSource([] { return true; });
         di<ServiceAppContext>().setContext(context(state, stress));
         Window window(size);
+        // Dish pictures come as the program has them, through the dish service.
+        window.view()->engine()->addImageProvider(DishImageProvider::kProviderId,
+                                                  new DishImageProvider(di<ServiceDishImages>()));
         di<ServiceDisplayScale>().updateFromWindow(QSizeF(size), 1);
         QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n"));
 
@@ -338,6 +345,15 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(
                 int(window.findAll(count == 1 ? "promoSingleCard" : "widgetRecommendation").size()),
                 count, 10000);
+            // Every card with a picture shows it (the third has none: its placeholder).
+            const int pictures = count >= 3 ? count - 1 : count;
+            const auto shown = [&window] {
+                int n = 0;
+                for (QQuickItem *image : window.findAll("recommendationImage"))
+                    n += image->isVisible() ? 1 : 0;
+                return n;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(shown(), pictures, 10000);
         }
         if (state == QLatin1String("promo")) {
             // The promotion is the second slide: the bar is moved to it.
