@@ -33,7 +33,7 @@ class OrderSummaryModel : public QObject
     Q_PROPERTY(QString totalSeparator READ totalSeparator NOTIFY changed)
     Q_PROPERTY(QString currency READ currency NOTIFY changed)
     Q_PROPERTY(QColor labelColor READ labelColor NOTIFY changed)
-    Q_PROPERTY(QColor totalColor READ totalColor NOTIFY changed)
+    Q_PROPERTY(QColor totalColor READ totalColor NOTIFY changed FINAL)
     Q_PROPERTY(QColor mutedColor READ mutedColor NOTIFY changed)
 
 public:

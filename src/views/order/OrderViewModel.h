@@ -36,14 +36,14 @@ class OrderViewModel : public QObject
     Q_PROPERTY(QString promoValue READ promoValue NOTIFY changed)
     Q_PROPERTY(QColor promoBackground READ promoBackground NOTIFY changed)
     Q_PROPERTY(QColor promoTextColor READ promoTextColor NOTIFY changed)
-    Q_PROPERTY(QColor promoValueColor READ promoValueColor NOTIFY changed)
+    Q_PROPERTY(QColor promoValueColor READ promoValueColor NOTIFY changed FINAL)
     Q_PROPERTY(QString bonusTitle READ bonusTitle NOTIFY changed)
     Q_PROPERTY(int bonusTitleLines READ bonusTitleLines NOTIFY changed)
     Q_PROPERTY(double bonusValue READ bonusValue NOTIFY changed)
     Q_PROPERTY(QString bonusPrefix READ bonusPrefix NOTIFY changed)
     Q_PROPERTY(QColor bonusBackground READ bonusBackground NOTIFY changed)
     Q_PROPERTY(QColor bonusTextColor READ bonusTextColor NOTIFY changed)
-    Q_PROPERTY(QColor bonusValueColor READ bonusValueColor NOTIFY changed)
+    Q_PROPERTY(QColor bonusValueColor READ bonusValueColor NOTIFY changed FINAL)
 
 public:
     static inline const QString kSettingsIcon = QStringLiteral("assets/icons/settings.32.svg");
