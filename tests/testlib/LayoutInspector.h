@@ -60,10 +60,9 @@ public:
         }
     };
 
-    // A finding that a design choice makes right (or that is known and waits for its own
-    // change): its kind, a pattern over the screen's label, the finding's path and its text
-    // ("label|path|text") and, for
-    // contrast, the lowest ratio it covers; the reason is written beside it in the test.
+    // A finding that a design choice makes right: its kind, a pattern over the screen's label,
+    // the finding's path and its text ("label|path|text") and, for contrast, the lowest ratio
+    // it covers; the reason is written beside it in the test.
     struct Exception
     {
         Kind kind;
@@ -146,51 +145,55 @@ public:
         return px >= 24 - 0.01 || (bold && px >= 18.66) ? 3.0 : 4.5;
     }
 
-    // The background behind a box: the commonest colour of its pixels, in buckets of 16
-    // levels a channel so a gradient or a picture counts as the colours it is made of. The
-    // text's own colour is set aside unless it is most of the box (then the text cannot be
-    // told from its background).
+    // The background behind a box: the commonest colour of its pixels. They are counted in
+    // buckets of 16 levels a channel so a gradient or a picture counts as the colours it is
+    // made of; of the commonest bucket the commonest exact colour is taken (a mean would mix
+    // in the glyphs' antialiased edges and read a flat #F8F8F8 page as #F7F7F7). The text's
+    // own colour is set aside unless it is most of the box (then the text cannot be told from
+    // its background).
     static QColor backgroundOf(const QImage &image, const QRect &box, const QColor &text)
     {
         const auto bucket = [](QRgb c) {
             return (c >> 4) & 0x0f0f0fu;
         };
-        struct Sum
-        {
-            int count = 0;
-            qint64 r = 0, g = 0, b = 0;
-        };
-        QHash<QRgb, Sum> sums;
+        QHash<QRgb, int> buckets;
+        QHash<QRgb, int> exact;
         const QRect area = box.intersected(image.rect());
         const int step = std::max(1, int(std::sqrt(double(area.width()) * area.height() / 4000)));
         int total = 0;
         for (int y = area.top(); y <= area.bottom(); y += step) {
             for (int x = area.left(); x <= area.right(); x += step) {
-                const QRgb c = image.pixel(x, y);
-                Sum &sum = sums[bucket(c)];
-                ++sum.count;
-                sum.r += qRed(c);
-                sum.g += qGreen(c);
-                sum.b += qBlue(c);
+                const QRgb c = image.pixel(x, y) & 0xffffffu;
+                ++buckets[bucket(c)];
+                ++exact[c];
                 ++total;
             }
         }
         const QRgb own = bucket(text.rgb());
-        const bool textIsMost = sums.value(own).count * 2 > total;
+        const bool textIsMost = buckets.value(own) * 2 > total;
         QRgb best = 0;
         int bestCount = -1;
-        for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        for (auto it = buckets.cbegin(); it != buckets.cend(); ++it) {
             if (it.key() == own && !textIsMost)
                 continue;
-            if (it.value().count > bestCount) {
+            // Ties go to the lower value: the hash's order changes from run to run.
+            if (it.value() > bestCount || (it.value() == bestCount && it.key() < best)) {
                 best = it.key();
-                bestCount = it.value().count;
+                bestCount = it.value();
             }
         }
         if (bestCount <= 0)
             return text;
-        const Sum &sum = sums.value(best);
-        return QColor(int(sum.r / sum.count), int(sum.g / sum.count), int(sum.b / sum.count));
+        QRgb colour = 0;
+        int colourCount = -1;
+        for (auto it = exact.cbegin(); it != exact.cend(); ++it) {
+            if (bucket(it.key()) == best
+                && (it.value() > colourCount || (it.value() == colourCount && it.key() < colour))) {
+                colour = it.key();
+                colourCount = it.value();
+            }
+        }
+        return QColor(colour);
     }
 
 private:

@@ -61,8 +61,6 @@ void DialogPaymentModel::rebuild()
     m_cardColor = kit ? di<WidgetKitStyle>().dialogColor() : QColor(Qt::white);
     m_textColor
         = kit ? di<WidgetKitStyle>().alertMessageColor() : PanelLook::color(PanelLook::textKey());
-    // The points are read on the card: the accent moved far enough to read there.
-    m_accentColor = PanelLook::textColorOn(PanelLook::accentKey(), m_cardColor);
     m_successColor = PanelLook::color(PanelLook::successKey());
     m_titleFont
         = kit ? di<WidgetKitStyle>().alertTitleFont() : PanelLook::font(QStringLiteral("name"));
@@ -74,5 +72,8 @@ void DialogPaymentModel::rebuild()
         ? m_messageFont.pixelSize()
         : PanelLook::fontSize(QStringLiteral("medium"));
     m_pointsFont.setPixelSize(qMax(1, qRound((size > 0 ? size : 20) * 24.0 / 20.0)));
+    // The points are read on the card: the accent moved far enough to read there at their size.
+    m_accentColor = PanelLook::readableOn(PanelLook::color(PanelLook::accentKey()), m_cardColor,
+                                          m_pointsFont);
     emit changed();
 }

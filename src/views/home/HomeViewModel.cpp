@@ -202,7 +202,8 @@ QColor HomeViewModel::orderStaleBackground() const
 
 QColor HomeViewModel::orderStaleTextColor() const
 {
-    return OrderLook::readableOn(OrderLook::color(OrderLook::textKey()), orderStaleBackground());
+    return OrderLook::readableOn(OrderLook::color(OrderLook::textKey()), orderStaleBackground(),
+                                 orderStaleFont());
 }
 
 void HomeViewModel::attach(QQuickItem *item)

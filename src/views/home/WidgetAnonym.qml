@@ -42,41 +42,48 @@ Rectangle {
         spacing: 0
         visible: vm.present
 
-        ColumnLayout {
+        // The texts at the heights the fit gave them, centred: a nested layout keeps a text's
+        // height from before its font was fitted when its own size does not change.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             // The row gives the texts what the code leaves, whatever their own widths.
             Layout.preferredWidth: 0
-            spacing: 0
-            Item { Layout.fillHeight: true }
-            Text {
-                objectName: "anonymGreeting"
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: vm.greeting
-                font: vm.greetingFont
-                color: vm.textColor
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                maximumLineCount: vm.greetingLines
-                elide: Text.ElideRight
+
+            Column {
+                width: parent.width
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 0
+                Text {
+                    objectName: "anonymGreeting"
+                    width: parent.width
+                    height: vm.greetingHeight >= 0 ? vm.greetingHeight : implicitHeight
+                    horizontalAlignment: Text.AlignHCenter
+                    text: vm.greeting
+                    font: vm.greetingFont
+                    color: vm.textColor
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: vm.greetingLines
+                    elide: Text.ElideRight
+                }
+                Item {
+                    width: 1
+                    height: 20 * panel.sh
+                    visible: vm.loyaltyText.length > 0
+                }
+                WidgetSpansText {
+                    objectName: "anonymLoyaltyText"
+                    visible: vm.loyaltyText.length > 0
+                    width: parent.width
+                    height: vm.loyaltyHeight >= 0 ? vm.loyaltyHeight : implicitHeight
+                    spans: vm.loyaltySpans
+                    font: vm.loyaltyFont
+                    color: vm.textColor
+                    accentColor: vm.accentColor
+                    maximumLines: vm.loyaltyLines
+                }
             }
-            Item {
-                Layout.preferredHeight: 20 * panel.sh
-                visible: vm.loyaltyText.length > 0
-            }
-            WidgetSpansText {
-                objectName: "anonymLoyaltyText"
-                visible: vm.loyaltyText.length > 0
-                Layout.fillWidth: true
-                Layout.preferredHeight: implicitHeight
-                spans: vm.loyaltySpans
-                font: vm.loyaltyFont
-                color: vm.textColor
-                accentColor: vm.accentColor
-                maximumLines: vm.loyaltyLines
-            }
-            Item { Layout.fillHeight: true }
         }
 
         Item {

@@ -66,8 +66,6 @@ void WidgetAnonymModel::rebuild()
         context = di<ServiceAppContext>().context();
     m_content = compute(context.get());
     m_panelColor = PanelLook::color(PanelLook::panelKey());
-    m_textColor = PanelLook::textColorOn(PanelLook::textKey(), m_panelColor);
-    m_accentColor = PanelLook::textColorOn(PanelLook::accentKey(), m_panelColor);
     // A black code on a dark panel cannot be scanned: it gets a white box of its own there.
     m_qrBacking = m_panelColor.alpha() > 0 && m_panelColor.lightnessF() < 0.5
         ? QColor(Qt::white)
@@ -89,6 +87,24 @@ void WidgetAnonymModel::setContentSize(QSizeF size)
 
 void WidgetAnonymModel::refit()
 {
+    fitFonts();
+    applyColors();
+}
+
+// Each colour reads on the panel at the size of the texts it is drawn in, as fitted: the
+// greeting and the loyalty text share the text colour, the loyalty text's numbers the accent.
+void WidgetAnonymModel::applyColors()
+{
+    const double textContrast = std::max(PanelLook::minContrastFor(m_greetingFont),
+                                         PanelLook::minContrastFor(m_loyaltyFont));
+    m_textColor
+        = PanelLook::readableOn(PanelLook::color(PanelLook::textKey()), m_panelColor, textContrast);
+    m_accentColor = PanelLook::readableOn(PanelLook::color(PanelLook::accentKey()), m_panelColor,
+                                          m_loyaltyFont);
+}
+
+void WidgetAnonymModel::fitFonts()
+{
     m_qrSide = ServiceDisplayScale::f(kQrSize);
     if (m_contentSize.height() > 0)
         m_qrSide = std::min(m_qrSide, m_contentSize.height());
@@ -96,6 +112,8 @@ void WidgetAnonymModel::refit()
     m_loyaltyFont = m_designLoyaltyFont;
     m_greetingLines = kMaxLines;
     m_loyaltyLines = kMaxLines;
+    m_greetingHeight = -1;
+    m_loyaltyHeight = -1;
     if (!m_content.present || m_contentSize.isEmpty())
         return;
     const double textWidth
@@ -108,4 +126,13 @@ void WidgetAnonymModel::refit()
     m_loyaltyFont = fitted.fonts.at(1);
     m_greetingLines = fitted.maxLines.at(0);
     m_loyaltyLines = fitted.maxLines.at(1);
+    // The column takes these, not the texts' own heights: a text's height may still be the one
+    // it had before the fit shrank it when the column is laid out.
+    const double width = std::max(1.0, textWidth);
+    m_greetingHeight = m_content.greeting.isEmpty()
+        ? 0
+        : TextFit::height(m_content.greeting, m_greetingFont, width, m_greetingLines);
+    m_loyaltyHeight = m_content.loyaltyText.isEmpty()
+        ? 0
+        : TextFit::height(m_content.loyaltyText, m_loyaltyFont, width, m_loyaltyLines);
 }

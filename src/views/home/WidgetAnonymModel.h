@@ -32,6 +32,10 @@ class WidgetAnonymModel : public QObject
     Q_PROPERTY(double qrSide READ qrSide NOTIFY changed FINAL)
     Q_PROPERTY(int greetingLines READ greetingLines NOTIFY changed FINAL)
     Q_PROPERTY(int loyaltyLines READ loyaltyLines NOTIFY changed FINAL)
+    // The heights (pixels) of the fitted texts' shown lines, which the column lays them out at;
+    // -1 before the box is known.
+    Q_PROPERTY(double greetingHeight READ greetingHeight NOTIFY changed FINAL)
+    Q_PROPERTY(double loyaltyHeight READ loyaltyHeight NOTIFY changed FINAL)
     Q_PROPERTY(QColor qrBacking READ qrBacking NOTIFY changed FINAL)
     Q_PROPERTY(QColor panelColor READ panelColor NOTIFY changed FINAL)
     Q_PROPERTY(QColor textColor READ textColor NOTIFY changed FINAL)
@@ -88,19 +92,26 @@ public:
     double qrSide() const { return m_qrSide; }
     int greetingLines() const { return m_greetingLines; }
     int loyaltyLines() const { return m_loyaltyLines; }
+    double greetingHeight() const { return m_greetingHeight; }
+    double loyaltyHeight() const { return m_loyaltyHeight; }
 
 signals:
     void changed();
 
 private:
-    // The styles fitted to the box: shrunk where the designed ones do not fit it.
+    // The styles fitted to the box (shrunk where the designed ones do not fit it), then the
+    // colours for the fitted sizes.
     void refit();
+    void fitFonts();
+    void applyColors();
 
     Content m_content;
     QSizeF m_contentSize;
     double m_qrSide = 0;
     int m_greetingLines = kMaxLines;
     int m_loyaltyLines = kMaxLines;
+    double m_greetingHeight = -1;
+    double m_loyaltyHeight = -1;
     QFont m_designGreetingFont;
     QFont m_designLoyaltyFont;
     QColor m_qrBacking;

@@ -63,9 +63,6 @@ void WidgetClientModel::rebuild()
         context = di<ServiceAppContext>().context();
     m_content = compute(context.get());
     m_panelColor = PanelLook::color(PanelLook::panelKey());
-    m_textColor = PanelLook::textColorOn(PanelLook::textKey(), m_panelColor);
-    m_mutedColor = PanelLook::textColorOn(PanelLook::mutedKey(), m_panelColor);
-    m_accentColor = PanelLook::textColorOn(PanelLook::accentKey(), m_panelColor);
     m_labelFont = PanelLook::font(QStringLiteral("small"));
     m_designNameFont = PanelLook::font(QStringLiteral("title"));
     m_designBottomFont = PanelLook::font(QStringLiteral("medium"));
@@ -83,6 +80,26 @@ void WidgetClientModel::setContentSize(QSizeF size)
 }
 
 void WidgetClientModel::refit()
+{
+    fitFonts();
+    applyColors();
+}
+
+// Each colour reads on the panel at the size of the texts it is drawn in, as fitted: the
+// name and the bottom text share one.
+void WidgetClientModel::applyColors()
+{
+    const double textContrast
+        = std::max(PanelLook::minContrastFor(m_nameFont), PanelLook::minContrastFor(m_bottomFont));
+    m_textColor
+        = PanelLook::readableOn(PanelLook::color(PanelLook::textKey()), m_panelColor, textContrast);
+    m_mutedColor
+        = PanelLook::readableOn(PanelLook::color(PanelLook::mutedKey()), m_panelColor, m_labelFont);
+    m_accentColor = PanelLook::readableOn(PanelLook::color(PanelLook::accentKey()), m_panelColor,
+                                          m_pointsFont);
+}
+
+void WidgetClientModel::fitFonts()
 {
     m_nameFont = m_designNameFont;
     m_pointsFont = m_designNameFont;

@@ -88,7 +88,10 @@ signals:
 private:
     // The name and bottom styles fitted to the box: shrunk together where the designed ones
     // do not fit it.
+    // The fonts fitted to the box, then the colours for the fitted sizes.
     void refit();
+    void fitFonts();
+    void applyColors();
 
     Content m_content;
     QSizeF m_contentSize;

@@ -41,7 +41,7 @@ QColor OrderLook::bonusTextColor()
     return color(bonusTextKey());
 }
 
-QColor OrderLook::textColor(const QString &key)
+QColor OrderLook::textColor(const QString &key, const QString &styleKey)
 {
-    return readableOn(color(key), color(pageBackgroundKey()));
+    return textColorOn(key, color(pageBackgroundKey()), styleKey);
 }

@@ -30,8 +30,10 @@ public:
     // Text styles.
     static QString modifiersHeaderFontKey();
 
-    // The colour of a text of the panel: the key's colour as it reads on the page background.
-    static QColor textColor(const QString &key);
+    // The colour of a text of the panel: the key's colour as it reads on the page background
+    // in the text style `styleKey` (a colour shared by texts of several styles is asked for
+    // with the smallest of them).
+    static QColor textColor(const QString &key, const QString &styleKey);
     // The bonus tile's text colour with points: "button_secondary_text_color" when set.
     static QColor bonusTextColor();
 };

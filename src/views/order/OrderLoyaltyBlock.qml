@@ -33,7 +33,7 @@ Item {
                 wholeLastLine: true
                 text: block.viewModel ? block.viewModel.promoValue : ""
                 styleKey: "medium"
-                color: block.viewModel ? block.viewModel.promoTextColor : "transparent"
+                color: block.viewModel ? block.viewModel.promoValueColor : "transparent"
             }
         }
 
@@ -54,7 +54,7 @@ Item {
                 separator: " "
                 decimals: 0
                 styleKey: "medium"
-                color: block.viewModel ? block.viewModel.bonusTextColor : "transparent"
+                color: block.viewModel ? block.viewModel.bonusValueColor : "transparent"
             }
         }
     }

@@ -22,9 +22,11 @@ Decimal OrderSummaryModel::total(const Order &order, RoundingRule rule)
 void OrderSummaryModel::setOrder(const Order &order, RoundingRule rule)
 {
     m_currency = OrderLineComposer::currencyText();
-    m_labelColor = OrderLook::textColor(OrderLook::textKey());
-    m_mutedColor = OrderLook::textColor(OrderLook::mutedKey());
-    const QColor highlight = OrderLook::textColor(OrderLook::highlightKey());
+    const QString rowStyle = QStringLiteral("small_2");
+    m_labelColor = OrderLook::textColor(OrderLook::textKey(), rowStyle);
+    m_totalColor = OrderLook::textColor(OrderLook::textKey(), QStringLiteral("medium"));
+    m_mutedColor = OrderLook::textColor(OrderLook::mutedKey(), rowStyle);
+    const QColor highlight = OrderLook::textColor(OrderLook::highlightKey(), rowStyle);
 
     m_sumLabel = AppTranslates::toUpperCaseIfDefault(AppTranslates::orderSummaryName);
     m_sumText = ToolsMapperDecimal::roundPrice_optionalDot(order.getTotalPrice());

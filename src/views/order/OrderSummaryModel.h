@@ -33,6 +33,7 @@ class OrderSummaryModel : public QObject
     Q_PROPERTY(QString totalSeparator READ totalSeparator NOTIFY changed)
     Q_PROPERTY(QString currency READ currency NOTIFY changed)
     Q_PROPERTY(QColor labelColor READ labelColor NOTIFY changed)
+    Q_PROPERTY(QColor totalColor READ totalColor NOTIFY changed FINAL)
     Q_PROPERTY(QColor mutedColor READ mutedColor NOTIFY changed)
 
 public:
@@ -64,6 +65,8 @@ public:
     Decimal totalDecimal() const { return m_total; }
     QString currency() const { return m_currency; }
     QColor labelColor() const { return m_labelColor; }
+    // The total's label and value, in the larger style.
+    QColor totalColor() const { return m_totalColor; }
     QColor mutedColor() const { return m_mutedColor; }
 
 signals:
@@ -88,5 +91,6 @@ private:
     Decimal m_total;
     QString m_currency;
     QColor m_labelColor;
+    QColor m_totalColor;
     QColor m_mutedColor;
 };

@@ -48,12 +48,15 @@ void OrderViewModel::read()
     m_modifiersHeaderFont = OrderLook::modifiersHeaderFontKey();
     m_titleBackground = OrderLook::color(OrderLook::pageBackgroundKey());
     // Texts take the design's colours as they read on the panel (a pale colour is deepened).
-    m_textColor = OrderLook::textColor(OrderLook::textKey());
-    m_mutedColor = OrderLook::textColor(OrderLook::mutedKey());
+    // The text colour serves the title and the lines; the lines' modifiers are the smallest.
+    m_textColor = OrderLook::textColor(OrderLook::textKey(), QStringLiteral("small"));
+    m_mutedColor = OrderLook::textColor(OrderLook::mutedKey(), m_modifiersHeaderFont);
 
     // Lines: every line's own modifiers plus its product are expected to report a price box.
-    const QColor positive = OrderLook::textColor(OrderLook::modifierPriceKey(true));
-    const QColor other = OrderLook::textColor(OrderLook::modifierPriceKey(false));
+    const QColor positive
+        = OrderLook::textColor(OrderLook::modifierPriceKey(true), QStringLiteral("small"));
+    const QColor other
+        = OrderLook::textColor(OrderLook::modifierPriceKey(false), QStringLiteral("small"));
     const OrderLineComposer::PriceColor priceColor = [&](bool isPositive) {
         return isPositive ? positive : other;
     };
@@ -81,8 +84,12 @@ void OrderViewModel::read()
     m_promoValue = QString::number(loyalty.promotionsApplied);
     const bool promoActive = loyalty.promotionsApplied > 0;
     m_promoBackground = promoActive ? activeTile : neutralTile;
-    m_promoTextColor
-        = OrderLook::readableOn(promoActive ? activeText : neutralText, m_promoBackground);
+    // A tile's title is small, its value large: each reads at its own size.
+    const QFont titleFont = OrderLook::font(QStringLiteral("small"));
+    const QFont valueFont = OrderLook::font(QStringLiteral("medium"));
+    const QColor promoText = promoActive ? activeText : neutralText;
+    m_promoTextColor = OrderLook::readableOn(promoText, m_promoBackground, titleFont);
+    m_promoValueColor = OrderLook::readableOn(promoText, m_promoBackground, valueFont);
     m_bonusTitle = AppTranslates::toUpperCaseIfDefault(
         m_order.client ? AppTranslates::orderFutureBonuses
                        : AppTranslates::orderFutureBonusesAnonym);
@@ -90,8 +97,9 @@ void OrderViewModel::read()
     m_bonusPrefix = loyalty.orderPointsEarned >= 1 ? QStringLiteral("+ ") : QString();
     const bool bonusActive = loyalty.orderPointsEarned > 0;
     m_bonusBackground = bonusActive ? activeTile : neutralTile;
-    m_bonusTextColor = OrderLook::readableOn(
-        bonusActive ? OrderLook::bonusTextColor() : neutralText, m_bonusBackground);
+    const QColor bonusText = bonusActive ? OrderLook::bonusTextColor() : neutralText;
+    m_bonusTextColor = OrderLook::readableOn(bonusText, m_bonusBackground, titleFont);
+    m_bonusValueColor = OrderLook::readableOn(bonusText, m_bonusBackground, valueFont);
 
     m_summary.setOrder(m_order, rule);
     emit changed();

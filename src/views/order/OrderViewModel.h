@@ -36,12 +36,14 @@ class OrderViewModel : public QObject
     Q_PROPERTY(QString promoValue READ promoValue NOTIFY changed)
     Q_PROPERTY(QColor promoBackground READ promoBackground NOTIFY changed)
     Q_PROPERTY(QColor promoTextColor READ promoTextColor NOTIFY changed)
+    Q_PROPERTY(QColor promoValueColor READ promoValueColor NOTIFY changed FINAL)
     Q_PROPERTY(QString bonusTitle READ bonusTitle NOTIFY changed)
     Q_PROPERTY(int bonusTitleLines READ bonusTitleLines NOTIFY changed)
     Q_PROPERTY(double bonusValue READ bonusValue NOTIFY changed)
     Q_PROPERTY(QString bonusPrefix READ bonusPrefix NOTIFY changed)
     Q_PROPERTY(QColor bonusBackground READ bonusBackground NOTIFY changed)
     Q_PROPERTY(QColor bonusTextColor READ bonusTextColor NOTIFY changed)
+    Q_PROPERTY(QColor bonusValueColor READ bonusValueColor NOTIFY changed FINAL)
 
 public:
     static inline const QString kSettingsIcon = QStringLiteral("assets/icons/settings.32.svg");
@@ -86,12 +88,14 @@ public:
     QString promoValue() const { return m_promoValue; }
     QColor promoBackground() const { return m_promoBackground; }
     QColor promoTextColor() const { return m_promoTextColor; }
+    QColor promoValueColor() const { return m_promoValueColor; }
     QString bonusTitle() const { return m_bonusTitle; }
     int bonusTitleLines() const { return OrderLineComposer::lineLimit(m_bonusTitle); }
     double bonusValue() const { return m_bonusValue; }
     QString bonusPrefix() const { return m_bonusPrefix; }
     QColor bonusBackground() const { return m_bonusBackground; }
     QColor bonusTextColor() const { return m_bonusTextColor; }
+    QColor bonusValueColor() const { return m_bonusValueColor; }
 
 signals:
     void changed();
@@ -121,11 +125,13 @@ private:
     QString m_promoValue;
     QColor m_promoBackground;
     QColor m_promoTextColor;
+    QColor m_promoValueColor;
     QString m_bonusTitle;
     double m_bonusValue = 0;
     QString m_bonusPrefix;
     QColor m_bonusBackground;
     QColor m_bonusTextColor;
+    QColor m_bonusValueColor;
     // The PIN asked for was the debug button's.
     bool m_pinForDebug = false;
 };

@@ -106,7 +106,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             text: summary.model ? summary.model.totalLabel : ""
             styleKey: "medium"
-            color: summary.model ? summary.model.labelColor : "transparent"
+            color: summary.model ? summary.model.totalColor : "transparent"
         }
         WidgetAnimatedCounter {
             id: totalValue
@@ -118,7 +118,7 @@ Column {
             separator: summary.model ? summary.model.totalSeparator : "."
             suffix: summary.model ? summary.model.currency : ""
             styleKey: "medium"
-            color: summary.model ? summary.model.labelColor : "transparent"
+            color: summary.model ? summary.model.totalColor : "transparent"
         }
     }
 }

@@ -68,7 +68,7 @@ QList<TextSpan> PromoNameLayout::spansFor(const QList<TextItem> &items, const St
     QList<TextSpan> spans = ToolsRichText::buildSpans(items, style.style, PromoLook::upperCase());
     const QColor backdrop = PromoLook::textBackdrop();
     for (TextSpan &span : spans)
-        span.color = PromoLook::readableOn(span.color, backdrop);
+        span.color = PromoLook::readableOn(span.color, backdrop, TextStyleFont::toFont(span.style));
     return spans;
 }
 

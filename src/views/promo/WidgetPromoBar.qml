@@ -188,6 +188,7 @@ Item {
                 width: cardsRoot.single ? cardsRoot.cardWidth : 0
                 recommendation: cardsRoot.single ? cardsRoot.cards[0] : ({})
                 isSingle: true
+                cornerColor: vm.cornerColor
             }
 
             Column {
@@ -212,6 +213,7 @@ Item {
                                 width: cardsRoot.cardWidth
                                 recommendation: cardsRoot.cards[modelData]
                                 autoSizeGroup: group
+                                cornerColor: vm.cornerColor
                                 property int cardIndex: modelData
                             }
                         }

@@ -11,9 +11,18 @@ WidgetPromoModel::WidgetPromoModel(QObject *parent)
     rebuild();
 }
 
+QFont WidgetPromoModel::currentTagFont()
+{
+    const TextStyle style
+        = PromoLook::style(PromoLook::variant() == PromoLook::Modern ? QStringLiteral("small_2")
+                                                                     : QStringLiteral("small"));
+    return TextStyleFont::toFont(style, PromoLook::fontScale());
+}
+
 QList<WidgetPromoModel::Tag> WidgetPromoModel::tagsFor(const QStringList &tags)
 {
     const PromoLook::Variant variant = PromoLook::variant();
+    const QFont font = currentTagFont();
     const std::optional<QColor> label = PromoLook::config().bannerLabelTextColor;
     QList<Tag> result;
     for (qsizetype i = 0; i < tags.size() && i < kMaxTags; ++i) {
@@ -40,7 +49,7 @@ QList<WidgetPromoModel::Tag> WidgetPromoModel::tagsFor(const QStringList &tags)
             tag.textColor = PromoLook::readableOn(
                 first ? PromoLook::color(QStringLiteral("general"))
                       : label.value_or(PromoLook::color(QStringLiteral("secondary"))),
-                PromoLook::textBackdrop());
+                PromoLook::textBackdrop(), font);
             if (PromoLook::upperCase())
                 tag.text = tag.text.toUpper();
             break;
@@ -48,7 +57,7 @@ QList<WidgetPromoModel::Tag> WidgetPromoModel::tagsFor(const QStringList &tags)
         // A filled tag's text is read on its fill: the designed colour, moved just far enough
         // to read there (classic dark puts "basic_2" on the light "general" otherwise).
         if (tag.fill.alpha() > 0)
-            tag.textColor = PromoLook::readableOn(tag.textColor, tag.fill);
+            tag.textColor = PromoLook::readableOn(tag.textColor, tag.fill, font);
         result << tag;
     }
     return result;
@@ -88,10 +97,7 @@ void WidgetPromoModel::rebuild()
     const PromoLook::Variant variant = PromoLook::variant();
     const bool dark = PromoLook::darkTheme();
     m_variant = int(variant);
-    const double scale = PromoLook::fontScale();
-    TextStyle tagStyle = PromoLook::style(variant == PromoLook::Modern ? QStringLiteral("small_2")
-                                                                       : QStringLiteral("small"));
-    m_tagFont = TextStyleFont::toFont(tagStyle, scale);
+    m_tagFont = currentTagFont();
     m_tags.clear();
     for (const Tag &tag : tagsFor(m_promotion.value(QStringLiteral("tags")).toStringList())) {
         m_tags << QVariantMap { { QStringLiteral("text"), tag.text },

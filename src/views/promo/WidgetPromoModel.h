@@ -56,6 +56,8 @@ public:
     };
     // The tags as the active variant draws them.
     static QList<Tag> tagsFor(const QStringList &tags);
+    // The tags' text style in the active variant, display-scaled.
+    static QFont currentTagFont();
     // The placeholder picture: the variant's own when none is configured; else the configured
     // one among the assets, or from the configuration service's host while a configuration
     // loaded from there is in force.

@@ -11,6 +11,9 @@ Rectangle {
     property var recommendation: ({})
     property bool isSingle: false
     property WidgetAutoSizeGroup autoSizeGroup: null
+    // The colour the card stands on: its corners are painted in it over the picture, as a
+    // clip is only ever rectangular.
+    property color cornerColor: "transparent"
     readonly property alias model: vm
 
     WidgetRecommendationModel {
@@ -126,5 +129,12 @@ Rectangle {
                 maximumLineCount: 1
             }
         }
+    }
+
+    WidgetRoundedCorners {
+        objectName: "recommendationCorners"
+        anchors.fill: parent
+        radius: vm.radius
+        color: card.cornerColor
     }
 }

@@ -326,9 +326,10 @@ void WidgetRecommendationModel::rebuild()
         m_currencyColor = m_sizeColor;
     }
     // The bottom row stands on the card, whose colour may come from the picture: each text
-    // keeps its design colour where it reads there, else the same hue taken just far enough.
-    m_sizeColor = DesignLook::readableOn(m_sizeColor, m_backgroundColor);
-    m_priceColor = DesignLook::readableOn(m_priceColor, m_backgroundColor);
-    m_currencyColor = DesignLook::readableOn(m_currencyColor, m_backgroundColor);
+    // keeps its design colour where it reads there at the row's size, else the same hue taken
+    // just far enough.
+    m_sizeColor = DesignLook::readableOn(m_sizeColor, m_backgroundColor, m_rowFont);
+    m_priceColor = DesignLook::readableOn(m_priceColor, m_backgroundColor, m_rowFont);
+    m_currencyColor = DesignLook::readableOn(m_currencyColor, m_backgroundColor, m_rowFont);
     emit changed();
 }

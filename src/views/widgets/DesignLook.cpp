@@ -112,9 +112,20 @@ double DesignLook::contrast(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor DesignLook::readableOn(const QColor &text, const QColor &background)
+bool DesignLook::isLargeText(double pixelSize, bool bold)
 {
-    if (background.alpha() == 0 || !text.isValid() || contrast(text, background) >= kMinContrast)
+    return pixelSize >= kLargeTextPx - 0.01 || (bold && pixelSize >= kLargeBoldTextPx);
+}
+
+bool DesignLook::isLargeText(const QFont &font)
+{
+    const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+    return isLargeText(px, font.weight() >= QFont::DemiBold);
+}
+
+QColor DesignLook::readableOn(const QColor &text, const QColor &background, double minContrast)
+{
+    if (background.alpha() == 0 || !text.isValid() || contrast(text, background) >= minContrast)
         return text;
     // Towards whichever end stands further from the background.
     const QColor end = contrast(Qt::black, background) >= contrast(Qt::white, background)
@@ -125,7 +136,7 @@ QColor DesignLook::readableOn(const QColor &text, const QColor &background)
     double high = 1;
     for (int i = 0; i < 20; ++i) {
         const double middle = (low + high) / 2;
-        if (contrast(designLookMixed(text, end, middle), background) >= kMinContrast)
+        if (contrast(designLookMixed(text, end, middle), background) >= minContrast)
             high = middle;
         else
             low = middle;
@@ -136,7 +147,7 @@ QColor DesignLook::readableOn(const QColor &text, const QColor &background)
     const auto towards = [target](int c) {
         return c == target ? c : c + (target > c ? 1 : -1);
     };
-    for (int step = 0; step < 255 && contrast(result, background) < kMinContrast; ++step)
+    for (int step = 0; step < 255 && contrast(result, background) < minContrast; ++step)
         result = QColor(towards(result.red()), towards(result.green()), towards(result.blue()),
                         result.alpha());
     return result;

@@ -59,20 +59,41 @@ public:
     // The whole design record (the built-in default without a design).
     static const DesignConfig &config();
 
-    // Every text reads at least at this contrast on what it stands on.
-    static constexpr double kMinContrast = 3.0;
+    // Every text reads at least at this contrast on what it stands on: a small text at 4.5:1,
+    // a large one (24 px and up, or 18.7 px and up when bold) at 3:1. The guest reads the
+    // screen from a metre away.
+    static constexpr double kMinContrast = 4.5;
+    static constexpr double kMinContrastLarge = 3.0;
+    static constexpr double kLargeTextPx = 24.0;
+    static constexpr double kLargeBoldTextPx = 18.66;
+    // A text of this size in pixels (and weight) is large.
+    static bool isLargeText(double pixelSize, bool bold);
+    // Bold: weight 600 and heavier.
+    static bool isLargeText(const QFont &font);
+    // The contrast a text of this font needs.
+    static double minContrastFor(const QFont &font)
+    {
+        return isLargeText(font) ? kMinContrastLarge : kMinContrast;
+    }
     // The relative luminance of an sRGB colour (0 black to 1 white).
     static double relativeLuminance(const QColor &color);
     // The contrast ratio of two opaque colours by their relative luminance (1 to 21).
     static double contrast(const QColor &a, const QColor &b);
-    // The text colour unchanged when it reads on the background; otherwise the same hue
-    // taken darker (on a light background) or lighter (on a dark one) until it does. A
-    // transparent background gives nothing to measure against: the colour is kept.
-    static QColor readableOn(const QColor &text, const QColor &background);
-    // The live colour of a text key, readable on the background.
-    static QColor textColorOn(const QString &key, const QColor &background)
+    // The text colour unchanged when it reads on the background at `minContrast`; otherwise
+    // the same hue taken darker (on a light background) or lighter (on a dark one) just far
+    // enough that it does. A transparent background gives nothing to measure against: the
+    // colour is kept.
+    static QColor readableOn(const QColor &text, const QColor &background, double minContrast);
+    // The same for a text drawn in `font`: its size and weight set the contrast it needs.
+    static QColor readableOn(const QColor &text, const QColor &background, const QFont &font)
     {
-        return readableOn(color(key), background);
+        return readableOn(text, background, minContrastFor(font));
+    }
+    // The live colour of a text key, readable on the background in the live text style
+    // `styleKey`.
+    static QColor textColorOn(const QString &key, const QColor &background, const QString &styleKey)
+    {
+        return readableOn(color(key), background, font(styleKey));
     }
 
     // Calls `slot` (in `context`'s thread, while `context` lives) after every rebuild of the

@@ -667,28 +667,46 @@ private slots:
 
     // Classic's panels in both window sizes: every text whole inside its panel, no word broken,
     // the QR code inside the anonymous panel, the recommendations title on its two lines.
+    // With `long` texts, a greeting and a loyalty text each far longer than the panel: at the
+    // readable floor they show the lines that fit and end in an ellipsis, and the column is laid
+    // out with the fitted heights, so no line is drawn past its box.
     void classicPanelsFitTheirTexts_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("panel");
+        QTest::addColumn<bool>("longTexts");
         for (const QSize size : { QSize(1024, 768), QSize(1920, 1080) })
             for (const char *panel : { "widgetAnonym", "widgetClient" })
                 QTest::addRow("%s-%dx%d", panel, size.width(), size.height())
-                    << size << QString::fromLatin1(panel);
+                    << size << QString::fromLatin1(panel) << false;
+        for (const QSize size : { QSize(1024, 768), QSize(1366, 768), QSize(1920, 1080) })
+            QTest::addRow("widgetAnonym-%dx%d-long", size.width(), size.height())
+                << size << QStringLiteral("widgetAnonym") << true;
     }
     void classicPanelsFitTheirTexts()
     {
         QFETCH(QSize, size);
         QFETCH(QString, panel);
+        QFETCH(bool, longTexts);
         setPreset(QStringLiteral("classic"));
         AppTranslates::setUpperCaseSource([] { return true; });
         AppContext context = panel == QLatin1String("widgetClient")
             ? clientContext(QStringLiteral("Анна"), 12500, true, QString(), 2, 0)
             : orderContext(1);
+        const auto repeated = [](int length, const QString &seed) {
+            QString text;
+            while (text.size() < length)
+                text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + seed;
+            return text.left(length).trimmed();
+        };
         if (panel == QLatin1String("widgetAnonym")) {
             Loyalty &loyalty = context.order->loyalty;
-            loyalty.anonymousGreetingText = QStringLiteral("Здравствуйте!");
-            loyalty.anonymousLoyaltyText = QStringLiteral("Копите 5% с каждого заказа");
+            loyalty.anonymousGreetingText = longTexts
+                ? repeated(90, QStringLiteral("Здравствуйте, дорогой гость!"))
+                : QStringLiteral("Здравствуйте!");
+            loyalty.anonymousLoyaltyText = longTexts
+                ? repeated(260, QStringLiteral("Копите 5% с каждого заказа и платите до 30%"))
+                : QStringLiteral("Копите 5% с каждого заказа");
             loyalty.anonymousQrData = QStringLiteral("https://loyalty.example.org/join?r=17");
         }
         di<ServiceAppContext>().setContext(context);
@@ -705,10 +723,18 @@ private slots:
         LayoutInspector inspector;
         QStringList findings;
         for (const LayoutInspector::Finding &finding : inspector.inspect(box, image))
-            if (finding.kind != LayoutInspector::Kind::Contrast)
+            if (finding.kind != LayoutInspector::Kind::Contrast
+                && !(longTexts && finding.kind == LayoutInspector::Kind::Cut))
                 findings << finding.toString();
         QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1String("; "))));
         QVERIFY(inspector.texts().size() >= 2);
+        // Each text's item is as high as the lines it draws.
+        for (const LayoutInspector::Text &text : inspector.texts())
+            QVERIFY2(text.box.height() <= text.item->height() + LayoutInspector::kSlack,
+                     qPrintable(QStringLiteral("%1: %2 px of lines in %3 px")
+                                    .arg(text.text.left(20))
+                                    .arg(text.box.height())
+                                    .arg(text.item->height())));
         const QRectF panelBox = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
         for (const LayoutInspector::Text &text : inspector.texts())
             QVERIFY2(panelBox.adjusted(-1, -1, 1, 1).contains(text.box), qPrintable(text.text));

@@ -1,9 +1,11 @@
 #include "ContactSheet.h"
+#include "DishImageProvider.h"
 #include "FakeHttpServer.h"
 #include "GsQmlPlugins.h"
 #include "HomeTestEnv.h"
 #include "LayoutInspector.h"
 #include "NetworkImageCache.h"
+#include "ServiceDishImages.h"
 #include "TestMain.h"
 
 #include <QBuffer>
@@ -190,26 +192,12 @@ class TestLayoutInspection : public QObject
             // they show the lines that fit and end in an ellipsis.
             { K::Cut, rx("-greeting\\|.*/(anonymGreeting|anonymLoyaltyText|clientBottomText)\\|"),
               QStringLiteral("cut at the readable floor") },
-            // Known, not mended: with a greeting and a loyalty text each far longer than the
-            // panel, classic's column keeps the greeting's height from before the fit shrank
-            // it, so the loyalty text's third line is drawn past its squeezed box.
-            { K::Outside, rx("^classic-light-1024x768-anonym-greeting\\|.*/anonymLoyaltyText\\|"),
-              QStringLiteral("known: stale greeting height under stress texts") },
-            // Known, pending (issue 29 fault 10, another branch): modern dark draws the dish
-            // card's price, weight and currency in light greys on the white card, and the
-            // promotion tags in the accent on the accent-bordered box over the picture.
-            { K::Contrast,
-              rx("^modern-dark.*/(recommendationPrice|recommendationCurrency|"
-                 "recommendationSize)\\|"),
-              QStringLiteral("pending: fault 10") },
-            // Known, pending: the readable-colour rule moves a text colour only up to 3:1
-            // against its background; small texts in the variants' accent, muted and price
-            // colours measure 3.0-4.4:1. Raising the rule to 4.5:1 for small text belongs to
-            // the one colour lookup of the look work; anything below 3:1 still fails.
-            { K::Contrast, rx("."), QStringLiteral("pending: readable-colour rule at 3:1"), 2.95 },
-            // The promotion's name and tags are drawn over the restaurant's own artwork (and,
-            // where a wide picture fitted to the width leaves the top free, over the panel
-            // behind it): their contrast is the artwork's.
+            // The promotion's name and the modern tags are drawn over the restaurant's own
+            // artwork, whose colours no design can know: their contrast is the artwork's. Not
+            // so where a wide picture fitted to the width leaves the top of the slide free and
+            // the name stands on the slide's own background (basic light: white on the grey
+            // panel, 1.4:1; classic light: white on the light tone, 2.7:1): that part reads
+            // faint and is still to be mended; it needs the name's place against the picture.
             { K::Contrast, rx("(/widgetPromo/promoName|^modern-.*/widgetPromo/.*promoTag)\\|"),
               QStringLiteral("text over the promotion artwork") },
         };
@@ -226,6 +214,8 @@ private slots:
         const QString cacheDir = m_cacheDir->path();
         Registry::instance().registerLazySingleton<NetworkImageCache>(
             [cacheDir] { return std::make_unique<NetworkImageCache>(cacheDir); });
+        Registry::instance().registerLazySingleton<ServiceDishImages>(
+            [] { return std::make_unique<ServiceDishImages>(); });
     }
     void cleanup()
     {
@@ -243,6 +233,35 @@ private slots:
         for (auto it = m_excused.cbegin(); it != m_excused.cend(); ++it)
             qInfo("excused %5d  %s", it.value(), qPrintable(it.key()));
         qInfo("layout matrix: %lld ms", qint64(m_clock.elapsed()));
+    }
+
+    // What a text stands on is the page's own colour, exactly: the glyphs' antialiased edges
+    // that fall among its shades do not move it (a #F8F8F8 page must not read as #F7F7F7, which
+    // costs a text at the line its last hundredth).
+    void backgroundIsTheExactColour_data()
+    {
+        QTest::addColumn<QColor>("page");
+        QTest::addColumn<QColor>("text");
+        QTest::newRow("black on near white") << QColor(0xF8F8F8) << QColor(Qt::black);
+        QTest::newRow("grey on dark") << QColor(0x202020) << QColor(0x878787);
+        QTest::newRow("grey on white") << QColor(0xFFFFFF) << QColor(0x767676);
+    }
+    void backgroundIsTheExactColour()
+    {
+        QFETCH(QColor, page);
+        QFETCH(QColor, text);
+        QImage image(240, 40, QImage::Format_RGB32);
+        image.fill(page);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QFont font;
+        font.setPixelSize(14);
+        painter.setFont(font);
+        painter.setPen(text);
+        painter.drawText(image.rect(), Qt::AlignCenter,
+                         QStringLiteral("Добавки 1 234.50 ₽"));
+        painter.end();
+        QCOMPARE(LayoutInspector::backgroundOf(image, image.rect(), text), page);
     }
 
     void screens_data()
@@ -312,6 +331,9 @@ private slots:
         AppTranslates::setUpperCaseSource([] { return true; });
         di<ServiceAppContext>().setContext(context(state, stress));
         Window window(size);
+        // Dish pictures come as the program has them, through the dish service.
+        window.view()->engine()->addImageProvider(DishImageProvider::kProviderId,
+                                                  new DishImageProvider(di<ServiceDishImages>()));
         di<ServiceDisplayScale>().updateFromWindow(QSizeF(size), 1);
         QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n"));
 
@@ -323,6 +345,15 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(
                 int(window.findAll(count == 1 ? "promoSingleCard" : "widgetRecommendation").size()),
                 count, 10000);
+            // Every card with a picture shows it (the third has none: its placeholder).
+            const int pictures = count >= 3 ? count - 1 : count;
+            const auto shown = [&window] {
+                int n = 0;
+                for (QQuickItem *image : window.findAll("recommendationImage"))
+                    n += image->isVisible() ? 1 : 0;
+                return n;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(shown(), pictures, 10000);
         }
         if (state == QLatin1String("promo")) {
             // The promotion is the second slide: the bar is moved to it.
@@ -366,6 +397,9 @@ private slots:
         const QList<LayoutInspector::Finding> left
             = LayoutInspector::unexplained(all, exceptions(), label);
         for (const LayoutInspector::Finding &finding : all) {
+            // GS_LAYOUT_ALL=1 lists every finding, excused or not, for a person to read.
+            if (qEnvironmentVariableIsSet("GS_LAYOUT_ALL"))
+                qInfo().noquote() << "ALL" << label << finding.toString();
             for (const LayoutInspector::Exception &exception : exceptions()) {
                 if (exception.covers(finding, label)) {
                     ++m_excused[exception.reason];

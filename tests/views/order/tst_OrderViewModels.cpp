@@ -3,6 +3,7 @@
 #include "ConnectResponse.h"
 #include "ContrastRatio.h"
 #include "HomeTestEnv.h"
+#include "LayoutInspector.h"
 #include "OrderLineComposer.h"
 #include "OrderLinesModel.h"
 #include "OrderLook.h"
@@ -412,7 +413,9 @@ private slots:
     }
 
     // Both tiles' texts read on their backgrounds, active and neutral, in every variant and
-    // theme, and an active tile looks different from a neutral one.
+    // theme, and an active tile looks different from a neutral one. The small title reads at
+    // 4.5:1, the large value at 3:1, each keeping the designed colour where that reads at its
+    // own size (basic dark: the white title on the red tile is deepened, its value stays white).
     void tileTextsReadOnTheirTiles_data()
     {
         QTest::addColumn<QString>("preset");
@@ -435,8 +438,32 @@ private slots:
         setContext(context);
         OrderViewModel vm;
         vm.build();
+        const double titleNeeds
+            = LayoutInspector::requiredContrast(OrderLook::font(QStringLiteral("small")));
+        const double valueNeeds
+            = LayoutInspector::requiredContrast(OrderLook::font(QStringLiteral("medium")));
+        // A title and its value: each reads at its size, the value as designed where it can.
+        const auto readAtTheirSizes = [&](const QColor &title, const QColor &value,
+                                          const QColor &designed, const QColor &tile) {
+            QVERIFY2(contrastRatio(title, tile) >= titleNeeds,
+                     qPrintable(title.name() + " on " + tile.name()));
+            QVERIFY2(contrastRatio(value, tile) >= valueNeeds,
+                     qPrintable(value.name() + " on " + tile.name()));
+            if (contrastRatio(designed, tile) >= valueNeeds)
+                QCOMPARE(value, designed);
+            if (contrastRatio(designed, tile) >= titleNeeds)
+                QCOMPARE(title, designed);
+        };
         const QColor active = vm.promoBackground();
         QCOMPARE(vm.bonusBackground(), active);
+        readAtTheirSizes(vm.promoTextColor(), vm.promoValueColor(),
+                         OrderLook::color(OrderLook::activeTileTextKey()), active);
+        if (QTest::currentTestFailed())
+            return;
+        readAtTheirSizes(vm.bonusTextColor(), vm.bonusValueColor(), OrderLook::bonusTextColor(),
+                         active);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(contrastRatio(vm.promoTextColor(), active) >= 3.0,
                  qPrintable(vm.promoTextColor().name() + " on " + active.name()));
         QVERIFY2(contrastRatio(vm.bonusTextColor(), active) >= 3.0,
@@ -448,6 +475,13 @@ private slots:
         vm.rebuild();
         const QColor neutral = vm.promoBackground();
         QVERIFY(neutral != active);
+        const QColor neutralText = OrderLook::color(OrderLook::neutralTileTextKey());
+        readAtTheirSizes(vm.promoTextColor(), vm.promoValueColor(), neutralText, neutral);
+        if (QTest::currentTestFailed())
+            return;
+        readAtTheirSizes(vm.bonusTextColor(), vm.bonusValueColor(), neutralText, neutral);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(contrastRatio(vm.promoTextColor(), neutral) >= 3.0,
                  qPrintable(vm.promoTextColor().name() + " on " + neutral.name()));
         QVERIFY2(contrastRatio(vm.bonusTextColor(), neutral) >= 3.0,
@@ -650,7 +684,8 @@ private slots:
     }
 
     // A text colour that does not read on its background is taken darker or lighter in its
-    // own hue, just far enough; one that reads stays as the design has it.
+    // own hue, just far enough; one that reads stays as the design has it. Here at the large
+    // text's 3:1 (the sizes are tested with the design lookup).
     void readableOn_data()
     {
         QTest::addColumn<QColor>("text");
@@ -666,10 +701,11 @@ private slots:
     {
         QFETCH(QColor, text);
         QFETCH(QColor, background);
-        const QColor shown = DesignLook::readableOn(text, background);
-        QVERIFY2(contrastRatio(shown, background) >= DesignLook::kMinContrast,
+        const QColor shown
+            = DesignLook::readableOn(text, background, DesignLook::kMinContrastLarge);
+        QVERIFY2(contrastRatio(shown, background) >= DesignLook::kMinContrastLarge,
                  qPrintable(shown.name() + " on " + background.name()));
-        if (contrastRatio(text, background) >= DesignLook::kMinContrast) {
+        if (contrastRatio(text, background) >= DesignLook::kMinContrastLarge) {
             QCOMPARE(shown, text);
             return;
         }
@@ -678,7 +714,7 @@ private slots:
         // Just far enough: one step back towards the design's colour would not read.
         const QColor nearer((shown.red() + text.red()) / 2, (shown.green() + text.green()) / 2,
                             (shown.blue() + text.blue()) / 2);
-        QVERIFY(contrastRatio(nearer, background) < DesignLook::kMinContrast);
+        QVERIFY(contrastRatio(nearer, background) < DesignLook::kMinContrastLarge);
     }
 
     void onlyAbsurdTextsAreCut_data()

@@ -1,12 +1,14 @@
 #include "ContrastRatio.h"
 #include "GsQmlPlugins.h"
 #include "HomeTestEnv.h"
+#include "LayoutInspector.h"
 #include "PlumeDesign.h"
 #include "Recommendation.h"
 #include "TestMain.h"
 #include "WidgetAutoSizeGroup.h"
 #include "WidgetRecommendationModel.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace HomeTestEnv;
@@ -303,11 +305,14 @@ private slots:
         QCOMPARE(model.backgroundColor(), card);
         // Each text of the bottom row reads on the card: the design's colour where it does,
         // else the same hue taken just far enough (modern dark: basic_3 F0F0F0 and basic_2
-        // D0D0D0 on the white card).
-        const auto readsAs = [&card](const QColor &shown, const QColor &design) {
-            QVERIFY2(contrastRatio(shown, card) >= 3.0,
+        // D0D0D0 on the white card). The row is small text, read at 4.5:1: basic's red and
+        // classic's grey read at 3:1 only and are deepened too.
+        const double needed = LayoutInspector::requiredContrast(model.rowFont());
+        QCOMPARE(needed, 4.5);
+        const auto readsAs = [&card, needed](const QColor &shown, const QColor &design) {
+            QVERIFY2(contrastRatio(shown, card) >= needed,
                      qPrintable(shown.name() + " on " + card.name()));
-            if (contrastRatio(design, card) >= 3.0)
+            if (contrastRatio(design, card) >= needed)
                 QCOMPARE(shown, design);
             else if (design.hsvSaturation() > 0)
                 QVERIFY(qAbs(shown.hsvHue() - design.hsvHue()) <= 3);
@@ -366,6 +371,39 @@ private slots:
                  QStringLiteral("борщ"));
         QCOMPARE(window.find("recommendationPrice")->property("text").toString(),
                  QStringLiteral("450"));
+    }
+
+    // The whole card is clipped to its corner radius, the picture at its top too: the corners
+    // are the colour the card stands on, the picture shows inside them.
+    void pictureKeepsToTheRoundedCorners()
+    {
+        setPreset(QStringLiteral("basic"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("dish.png"));
+        QImage red(352, 270, QImage::Format_RGB32); // the picture area's own shape
+        red.fill(Qt::red);
+        QVERIFY(red.save(path));
+        Window window(QSize(400, 600));
+        QVERIFY(window.load(QStringLiteral("import QtQuick\nimport GuestScreen.Recommendation\n"
+                                           "Rectangle { color: '#00ff00'; width: 400; height: 600\n"
+                                           " WidgetRecommendation { x: 20; y: 20; width: 176;"
+                                           " cornerColor: '#00ff00';"
+                                           " recommendation: ({ name: 'Борщ', imageUrl: '%1',"
+                                           " price: '450' }) } }\n")
+                                .arg(QUrl::fromLocalFile(path).toString())
+                                .toUtf8()));
+        QQuickItem *picture = window.find("recommendationImage");
+        QVERIFY(picture);
+        QTRY_VERIFY(picture->isVisible());
+        QSignalSpy frame(window.view(), &QQuickWindow::frameSwapped);
+        window.view()->update();
+        QVERIFY(frame.wait());
+        const QImage image = window.view()->grabWindow();
+        // The top corners of the card (radius 15) stand on the green; the picture is red.
+        QCOMPARE(image.pixelColor(21, 21), QColor(0x00ff00));
+        QCOMPARE(image.pixelColor(20 + 176 - 2, 21), QColor(0x00ff00));
+        QCOMPARE(image.pixelColor(20 + 88, 22), QColor(Qt::red));
+        QCOMPARE(image.pixelColor(22 + 15, 40), QColor(Qt::red));
     }
 
     // The name is fitted to two lines and drawn at the size found: a name that fits in two

@@ -1,3 +1,6 @@
+# The readable-colour rule of the design lookup.
+gs_add_test(tst_DesignLook SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_DesignLook.cpp LIBS gs_views)
+
 # The widget kit: styles per variant, the preloader rule, the controls in a real window, and
 # the gallery pictures.
 foreach(test tst_WidgetKitStyle tst_WidgetKit)
