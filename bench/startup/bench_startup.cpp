@@ -10,8 +10,10 @@
 // order over the broker, and VmRSS is read 3 s after it applied it. This row needs the broker
 // (GS_AMQP_HOST/GS_AMQP_PORT, default 127.0.0.1:5672) and is skipped without one.
 //
-//   bench_startup [--runs N] [--xvfb]
+//   bench_startup [--runs N] [--xvfb] [--screen PATH]
 //
+// --screen measures another build of the guest screen (an earlier tree's, for a before/after
+// pair in one sitting) instead of this tree's.
 // Offscreen with the software renderer by default; --xvfb runs both under an Xvfb server of
 // its own at 1920x1080 instead. Targets: first frame at most 1.5x the minimal program, RSS at
 // most 1.3x, RSS with the order at most 1.6x. Last, --help, --version and --check-config are
@@ -379,6 +381,13 @@ bool waitForLine(QProcess &process, QByteArray &out, const QByteArray &line, qin
     return true;
 }
 
+// The guest screen measured: this tree's, or the one given with --screen.
+QString &screenBin()
+{
+    static QString bin = QStringLiteral(GS_BENCH_SCREEN_BIN);
+    return bin;
+}
+
 OrderRun orderOnce(const QProcessEnvironment &baseEnv, const QString &scenarioPath)
 {
     OrderRun run;
@@ -410,7 +419,7 @@ OrderRun orderOnce(const QProcessEnvironment &baseEnv, const QString &scenarioPa
     QProcess screen;
     screen.setProcessEnvironment(env);
     screen.setProcessChannelMode(QProcess::MergedChannels);
-    screen.start(QStringLiteral(GS_BENCH_SCREEN_BIN), { kPayload });
+    screen.start(screenBin(), { kPayload });
     QByteArray out;
     if (screen.waitForStarted(10000)) {
         // Paired and consuming; then the order once more, over the broker.
@@ -504,7 +513,7 @@ void printCommandLineRows(const QProcessEnvironment &baseEnv, int runs)
             QProcess process;
             process.setProcessEnvironment(env);
             const qint64 start = steadyNs();
-            process.start(QStringLiteral(GS_BENCH_SCREEN_BIN), { QString::fromLatin1(option) });
+            process.start(screenBin(), { QString::fromLatin1(option) });
             answered = process.waitForFinished(10000)
                 && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
                 && answered;
@@ -529,8 +538,10 @@ int main(int argc, char *argv[])
             runs = std::max(1, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--xvfb"))
             xvfb = true;
+        else if (args.at(i) == QLatin1String("--screen") && i + 1 < args.size())
+            screenBin() = args.at(++i);
         else {
-            std::fprintf(stderr, "usage: bench_startup [--runs N] [--xvfb]\n");
+            std::fprintf(stderr, "usage: bench_startup [--runs N] [--xvfb] [--screen PATH]\n");
             return 2;
         }
     }
@@ -569,7 +580,8 @@ int main(int argc, char *argv[])
     std::printf("bench_startup: %d runs each, %s; median (min-max)\n", runs, qPrintable(mode));
     std::fflush(stdout);
     const Figures minimal = measure(QStringLiteral(GS_BENCH_MINIMAL_BIN), env, false, runs);
-    const Figures screen = measure(QStringLiteral(GS_BENCH_SCREEN_BIN), env, true, runs);
+    std::printf("guest screen: %s\n", qPrintable(screenBin()));
+    const Figures screen = measure(screenBin(), env, true, runs);
     printRow("first frame", minimal.firstFrameMs, screen.firstFrameMs, "ms", 1.5);
     printRow("RSS at +3 s", minimal.rssMb, screen.rssMb, "MB", 1.3);
     if (!brokerReachable()) {
