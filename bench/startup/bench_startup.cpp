@@ -10,10 +10,11 @@
 // order over the broker, and VmRSS is read 3 s after it applied it. This row needs the broker
 // (GS_AMQP_HOST/GS_AMQP_PORT, default 127.0.0.1:5672) and is skipped without one.
 //
-//   bench_startup [--runs N] [--xvfb] [--screen PATH]
+//   bench_startup [--runs N] [--xvfb] [--screen PATH] [--smaps]
 //
 // --screen measures another build of the guest screen (an earlier tree's, for a before/after
-// pair in one sitting) instead of this tree's.
+// pair in one sitting) instead of this tree's; --smaps prints, once per row, where the resident
+// memory lies (by mapping: libraries, fonts, heap, anonymous memory).
 // Offscreen with the software renderer by default; --xvfb runs both under an Xvfb server of
 // its own at 1920x1080 instead. Targets: first frame at most 1.5x the minimal program, RSS at
 // most 1.3x, RSS with the order at most 1.6x. Last, --help, --version and --check-config are
@@ -25,9 +26,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSet>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -36,6 +39,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,6 +63,50 @@ qint64 rssKb(qint64 pid)
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// With --smaps: where a process's resident memory lies, by mapping (a library, a font file,
+// the heap, anonymous memory), the largest first; printed once for each row.
+bool &smapsWanted()
+{
+    static bool wanted = false;
+    return wanted;
+}
+
+void printSmaps(qint64 pid, const char *label)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    QMap<QString, qint64> rss;
+    QString current;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words.at(0).contains('-') && !line.endsWith(':')
+            && !words.at(0).endsWith(':')) {
+            const QString path = words.size() > 5 ? QString::fromUtf8(words.at(5)) : QString();
+            current = path.isEmpty()                ? QStringLiteral("[anonymous]")
+                : path.startsWith(QLatin1Char('[')) ? path
+                : path.contains(QLatin1String("memfd"))
+                    || path.startsWith(QLatin1String("/dev/shm"))
+                ? QStringLiteral("[shared memory]")
+                : path.section(QLatin1Char('/'), -1);
+        } else if (words.size() >= 2 && words.at(0) == "Rss:") {
+            rss[current] += words.at(1).toLongLong();
+        }
+    }
+    std::vector<std::pair<qint64, QString>> sorted;
+    qint64 total = 0;
+    for (auto it = rss.cbegin(); it != rss.cend(); ++it) {
+        sorted.emplace_back(it.value(), it.key());
+        total += it.value();
+    }
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    std::printf("  RSS by mapping, %s: %.1f MB\n", label, double(total) / 1024.0);
+    for (size_t i = 0; i < sorted.size() && i < 16; ++i)
+        std::printf("    %-36s %7.1f MB\n", qPrintable(sorted[i].second),
+                    double(sorted[i].first) / 1024.0);
+    std::fflush(stdout);
 }
 
 struct Run
@@ -146,6 +195,11 @@ Run startOnce(const QString &program, const QProcessEnvironment &baseEnv, bool i
         const qint64 kb = rssKb(process.processId());
         if (kb > 0)
             run.rssMb = double(kb) / 1024.0;
+        static QSet<bool> printed;
+        if (smapsWanted() && !printed.contains(isScreen)) {
+            printed.insert(isScreen);
+            printSmaps(process.processId(), isScreen ? "guest screen" : "minimal program");
+        }
     }
     process.terminate();
     if (!process.waitForFinished(5000)) {
@@ -439,6 +493,9 @@ OrderRun orderOnce(const QProcessEnvironment &baseEnv, const QString &scenarioPa
                 const qint64 kb = rssKb(screen.processId());
                 if (kb > 0)
                     run.rssMb = double(kb) / 1024.0;
+                static bool printed = false;
+                if (smapsWanted() && !std::exchange(printed, true))
+                    printSmaps(screen.processId(), "guest screen with the order");
                 run.pictures = sim.picturesServed();
             }
         }
@@ -540,8 +597,11 @@ int main(int argc, char *argv[])
             xvfb = true;
         else if (args.at(i) == QLatin1String("--screen") && i + 1 < args.size())
             screenBin() = args.at(++i);
+        else if (args.at(i) == QLatin1String("--smaps"))
+            smapsWanted() = true;
         else {
-            std::fprintf(stderr, "usage: bench_startup [--runs N] [--xvfb] [--screen PATH]\n");
+            std::fprintf(stderr,
+                         "usage: bench_startup [--runs N] [--xvfb] [--screen PATH] [--smaps]\n");
             return 2;
         }
     }
