@@ -7,7 +7,9 @@
 //   qt        this program's libraries, a QGuiApplication and one window with one text
 //   fonts     + the shipped fonts registered (as main does)
 //   services  + the 24 start steps (App::init) and the error reporting client
-//   home      + the kit's registrations and the home screen alone in a window
+//   imports   + the kit's registrations and a window importing every QML module of the
+//             screens, still with one text: what the modules cost before anything is made
+//   home      the home screen alone in that window instead
 //   program   the real root window instead (App::instanceApp): the guest screen as it starts,
 //             unpaired, so its connection dialog opens after the first frame
 //   quiet     the same without that dialog: what a paired screen shows before an order
@@ -85,8 +87,9 @@ void say(const char *key, qint64 value)
 // ---- the child ----
 
 const QStringList kSteps { QStringLiteral("qt"),       QStringLiteral("fonts"),
-                           QStringLiteral("services"), QStringLiteral("home"),
-                           QStringLiteral("program"),  QStringLiteral("quiet") };
+                           QStringLiteral("services"), QStringLiteral("imports"),
+                           QStringLiteral("home"),     QStringLiteral("program"),
+                           QStringLiteral("quiet") };
 
 // Opens one part loaded on first use.
 const std::vector<std::pair<QString, std::function<void()>>> &parts()
@@ -227,6 +230,10 @@ int runChild(int argc, char *argv[], const QString &step, const QString &part)
         }
         WidgetsDI::setup();
         if (rank == 3) {
+            loadOwn("qrc:/qt/qml/BenchStartupParts/PartsImports.qml", true);
+            return;
+        }
+        if (rank == 4) {
             loadOwn("qrc:/qt/qml/BenchStartupParts/PartsHome.qml", true);
             return;
         }
