@@ -26,6 +26,7 @@
 #include "AppApplication.h"
 #include "AppAssetsPath.h"
 #include "ConfigProduct.h"
+#include "DialogNavigator.h"
 #include "DishImageProvider.h"
 #include "FontFamilies.h"
 #include "GsQmlPlugins.h"
@@ -37,6 +38,7 @@
 #include "ServiceDisplayScale.h"
 #include "ServicePlumeDebug.h"
 #include "ToolsFigma.h"
+#include "ToolsNavigator.h"
 #include "WidgetsDI.h"
 
 #include <QCoreApplication>
@@ -91,22 +93,35 @@ const QStringList kSteps { QStringLiteral("qt"),       QStringLiteral("fonts"),
                            QStringLiteral("home"),     QStringLiteral("program"),
                            QStringLiteral("quiet") };
 
-// Opens one part loaded on first use.
-const std::vector<std::pair<QString, std::function<void()>>> &parts()
+// One part loaded on first use: how to open it, and whether it is open (so a part that
+// fails to open is reported, not measured as free).
+struct Part
 {
-    static const std::vector<std::pair<QString, std::function<void()>>> all {
-        { QStringLiteral("debug icon"),
+    QString name;
+    std::function<void()> open;
+    std::function<bool()> isOpen;
+};
+
+bool pageShown()
+{
+    return di<ToolsNavigator>().depth() == 2;
+}
+
+bool dialogShown()
+{
+    return di<DialogNavigator>().depth() == 1;
+}
+
+const std::vector<Part> &parts()
+{
+    static const std::vector<Part> all {
+        { QStringLiteral("debug icon"), [] { di<ServicePlumeDebug>().setDebugEnabled(true); },
           [] {
-              di<ServicePlumeDebug>().setDebugEnabled(true);
+              return di<ServicePlumeDebug>().isDebugEnabled();
           } },
-        { QStringLiteral("debug screen"),
-          [] {
-              di<ServicePlumeDebug>().showDebugScreen();
-          } },
-        { QStringLiteral("log viewer"),
-          [] {
-              di<ServicePlumeDebug>().openLogs({});
-          } },
+        { QStringLiteral("debug screen"), [] { di<ServicePlumeDebug>().showDebugScreen(); },
+          pageShown },
+        { QStringLiteral("log viewer"), [] { di<ServicePlumeDebug>().openLogs({}); }, pageShown },
         { QStringLiteral("data viewer"),
           [] {
               di<ServicePlumeDebug>().openDebugData(
@@ -115,23 +130,18 @@ const std::vector<std::pair<QString, std::function<void()>>> &parts()
                                   QVariantList { QVariantMap {
                                       { QStringLiteral("key"), QStringLiteral("terminalId") },
                                       { QStringLiteral("value"), QStringLiteral("T-1") } } } } });
-          } },
-        { QStringLiteral("design overlay tool"),
+          },
+          pageShown },
+        { QStringLiteral("design overlay tool"), [] { di<ToolsFigma>().setFigmaEnabled(true); },
           [] {
-              di<ToolsFigma>().setFigmaEnabled(true);
+              return di<ToolsFigma>().isFigmaEnabled();
           } },
         { QStringLiteral("connection dialog"),
-          [] {
-              ServiceDialogs::instance().showConnect(false);
-          } },
+          [] { ServiceDialogs::instance().showConnect(false); }, dialogShown },
         { QStringLiteral("PIN dialog"),
-          [] {
-              ServiceDialogs::instance().showSettingsPin([](bool) {});
-          } },
-        { QStringLiteral("status dialog"),
-          [] {
-              ServiceDialogs::instance().showStatus();
-          } },
+          [] { ServiceDialogs::instance().showSettingsPin([](bool) {}); }, dialogShown },
+        { QStringLiteral("status dialog"), [] { ServiceDialogs::instance().showStatus(); },
+          dialogShown },
     };
     return all;
 }
@@ -244,7 +254,7 @@ int runChild(int argc, char *argv[], const QString &step, const QString &part)
             return;
         }
         const auto open = std::find_if(parts().begin(), parts().end(),
-                                       [&part](const auto &p) { return p.first == part; });
+                                       [&part](const Part &p) { return p.name == part; });
         if (open == parts().end()) {
             reportFirstFrame(window, quit);
             return;
@@ -252,16 +262,17 @@ int runChild(int argc, char *argv[], const QString &step, const QString &part)
         reportFirstFrame(window, [window, open] {
             QObject::connect(
                 window, &QQuickWindow::frameSwapped, window,
-                [] {
+                [open] {
                     say("use-frame-steady-ns", steadyNs());
-                    QTimer::singleShot(3000, [] {
+                    QTimer::singleShot(3000, [open] {
                         say("use-rss-kb", ownRssKb());
+                        say("use-open", open->isOpen() ? 1 : 0);
                         QCoreApplication::quit();
                     });
                 },
                 Qt::SingleShotConnection);
             say("use-start-steady-ns", steadyNs());
-            open->second();
+            open->open();
             window->update();
         });
     });
@@ -276,6 +287,7 @@ struct Row
     QString step;
     QString part;
     std::vector<double> firstFrameMs, rssMb, useMs, useRssMb, items;
+    int notOpened = 0;
 };
 
 double median(std::vector<double> values)
@@ -353,6 +365,8 @@ void runOnce(const QString &program, const QStringList &arguments, const QProces
     if (values.count("use-start-steady-ns") && values.count("use-frame-steady-ns"))
         row.useMs.push_back(double(values["use-frame-steady-ns"] - values["use-start-steady-ns"])
                             / 1e6);
+    if (!row.part.isEmpty() && values["use-open"] != 1)
+        ++row.notOpened;
     if (values.count("use-rss-kb") && values.count("rss-kb"))
         row.useRssMb.push_back(double(values["use-rss-kb"] - values["rss-kb"]) / 1024.0);
 }
@@ -396,11 +410,12 @@ int main(int argc, char *argv[])
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
 
     std::vector<Row> rows;
-    rows.push_back({ QStringLiteral("minimal program"), QString(), QString(), {}, {}, {}, {}, {} });
+    rows.push_back(
+        { QStringLiteral("minimal program"), QString(), QString(), {}, {}, {}, {}, {}, 0 });
     for (const QString &step : kSteps)
-        rows.push_back({ step, step, QString(), {}, {}, {}, {}, {} });
+        rows.push_back({ step, step, QString(), {}, {}, {}, {}, {}, 0 });
     for (const auto &part : parts())
-        rows.push_back({ part.first, QStringLiteral("quiet"), part.first, {}, {}, {}, {}, {} });
+        rows.push_back({ part.name, QStringLiteral("quiet"), part.name, {}, {}, {}, {}, {}, 0 });
 
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("bench_startup_parts: %d runs of each row, interleaved, offscreen, software "
@@ -449,8 +464,11 @@ int main(int argc, char *argv[])
     for (const Row &row : rows) {
         if (row.part.isEmpty())
             continue;
-        std::printf("%-22s %9.1f ms %7.1f MB\n", qPrintable(row.name), median(row.useMs),
+        std::printf("%-22s %9.1f ms %7.1f MB", qPrintable(row.name), median(row.useMs),
                     median(row.useRssMb));
+        if (row.notOpened > 0)
+            std::printf("   DID NOT OPEN in %d of %d runs", row.notOpened, runs);
+        std::printf("\n");
     }
     return 0;
 }
