@@ -10,8 +10,11 @@
 // order over the broker, and VmRSS is read 3 s after it applied it. This row needs the broker
 // (GS_AMQP_HOST/GS_AMQP_PORT, default 127.0.0.1:5672) and is skipped without one.
 //
-//   bench_startup [--runs N] [--xvfb]
+//   bench_startup [--runs N] [--xvfb] [--screen PATH] [--smaps]
 //
+// --screen measures another build of the guest screen (an earlier tree's, for a before/after
+// pair in one sitting) instead of this tree's; --smaps prints, once per row, where the resident
+// memory lies (by mapping: libraries, fonts, heap, anonymous memory).
 // Offscreen with the software renderer by default; --xvfb runs both under an Xvfb server of
 // its own at 1920x1080 instead. Targets: first frame at most 1.5x the minimal program, RSS at
 // most 1.3x, RSS with the order at most 1.6x. Last, --help, --version and --check-config are
@@ -23,9 +26,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSet>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -34,6 +39,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +63,50 @@ qint64 rssKb(qint64 pid)
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// With --smaps: where a process's resident memory lies, by mapping (a library, a font file,
+// the heap, anonymous memory), the largest first; printed once for each row.
+bool &smapsWanted()
+{
+    static bool wanted = false;
+    return wanted;
+}
+
+void printSmaps(qint64 pid, const char *label)
+{
+    QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    QMap<QString, qint64> rss;
+    QString current;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words.at(0).contains('-') && !line.endsWith(':')
+            && !words.at(0).endsWith(':')) {
+            const QString path = words.size() > 5 ? QString::fromUtf8(words.at(5)) : QString();
+            current = path.isEmpty()                ? QStringLiteral("[anonymous]")
+                : path.startsWith(QLatin1Char('[')) ? path
+                : path.contains(QLatin1String("memfd"))
+                    || path.startsWith(QLatin1String("/dev/shm"))
+                ? QStringLiteral("[shared memory]")
+                : path.section(QLatin1Char('/'), -1);
+        } else if (words.size() >= 2 && words.at(0) == "Rss:") {
+            rss[current] += words.at(1).toLongLong();
+        }
+    }
+    std::vector<std::pair<qint64, QString>> sorted;
+    qint64 total = 0;
+    for (auto it = rss.cbegin(); it != rss.cend(); ++it) {
+        sorted.emplace_back(it.value(), it.key());
+        total += it.value();
+    }
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    std::printf("  RSS by mapping, %s: %.1f MB\n", label, double(total) / 1024.0);
+    for (size_t i = 0; i < sorted.size() && i < 16; ++i)
+        std::printf("    %-36s %7.1f MB\n", qPrintable(sorted[i].second),
+                    double(sorted[i].first) / 1024.0);
+    std::fflush(stdout);
 }
 
 struct Run
@@ -144,6 +195,11 @@ Run startOnce(const QString &program, const QProcessEnvironment &baseEnv, bool i
         const qint64 kb = rssKb(process.processId());
         if (kb > 0)
             run.rssMb = double(kb) / 1024.0;
+        static QSet<bool> printed;
+        if (smapsWanted() && !printed.contains(isScreen)) {
+            printed.insert(isScreen);
+            printSmaps(process.processId(), isScreen ? "guest screen" : "minimal program");
+        }
     }
     process.terminate();
     if (!process.waitForFinished(5000)) {
@@ -379,6 +435,13 @@ bool waitForLine(QProcess &process, QByteArray &out, const QByteArray &line, qin
     return true;
 }
 
+// The guest screen measured: this tree's, or the one given with --screen.
+QString &screenBin()
+{
+    static QString bin = QStringLiteral(GS_BENCH_SCREEN_BIN);
+    return bin;
+}
+
 OrderRun orderOnce(const QProcessEnvironment &baseEnv, const QString &scenarioPath)
 {
     OrderRun run;
@@ -410,7 +473,7 @@ OrderRun orderOnce(const QProcessEnvironment &baseEnv, const QString &scenarioPa
     QProcess screen;
     screen.setProcessEnvironment(env);
     screen.setProcessChannelMode(QProcess::MergedChannels);
-    screen.start(QStringLiteral(GS_BENCH_SCREEN_BIN), { kPayload });
+    screen.start(screenBin(), { kPayload });
     QByteArray out;
     if (screen.waitForStarted(10000)) {
         // Paired and consuming; then the order once more, over the broker.
@@ -430,6 +493,9 @@ OrderRun orderOnce(const QProcessEnvironment &baseEnv, const QString &scenarioPa
                 const qint64 kb = rssKb(screen.processId());
                 if (kb > 0)
                     run.rssMb = double(kb) / 1024.0;
+                static bool printed = false;
+                if (smapsWanted() && !std::exchange(printed, true))
+                    printSmaps(screen.processId(), "guest screen with the order");
                 run.pictures = sim.picturesServed();
             }
         }
@@ -504,7 +570,7 @@ void printCommandLineRows(const QProcessEnvironment &baseEnv, int runs)
             QProcess process;
             process.setProcessEnvironment(env);
             const qint64 start = steadyNs();
-            process.start(QStringLiteral(GS_BENCH_SCREEN_BIN), { QString::fromLatin1(option) });
+            process.start(screenBin(), { QString::fromLatin1(option) });
             answered = process.waitForFinished(10000)
                 && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
                 && answered;
@@ -529,8 +595,13 @@ int main(int argc, char *argv[])
             runs = std::max(1, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--xvfb"))
             xvfb = true;
+        else if (args.at(i) == QLatin1String("--screen") && i + 1 < args.size())
+            screenBin() = args.at(++i);
+        else if (args.at(i) == QLatin1String("--smaps"))
+            smapsWanted() = true;
         else {
-            std::fprintf(stderr, "usage: bench_startup [--runs N] [--xvfb]\n");
+            std::fprintf(stderr,
+                         "usage: bench_startup [--runs N] [--xvfb] [--screen PATH] [--smaps]\n");
             return 2;
         }
     }
@@ -569,7 +640,8 @@ int main(int argc, char *argv[])
     std::printf("bench_startup: %d runs each, %s; median (min-max)\n", runs, qPrintable(mode));
     std::fflush(stdout);
     const Figures minimal = measure(QStringLiteral(GS_BENCH_MINIMAL_BIN), env, false, runs);
-    const Figures screen = measure(QStringLiteral(GS_BENCH_SCREEN_BIN), env, true, runs);
+    std::printf("guest screen: %s\n", qPrintable(screenBin()));
+    const Figures screen = measure(screenBin(), env, true, runs);
     printRow("first frame", minimal.firstFrameMs, screen.firstFrameMs, "ms", 1.5);
     printRow("RSS at +3 s", minimal.rssMb, screen.rssMb, "MB", 1.3);
     if (!brokerReachable()) {

@@ -44,55 +44,66 @@ Item {
     }
     Component.onCompleted: afterFrame.schedule()
 
-    Rectangle {
-        id: icon
-        objectName: "debugOverlayIcon"
-        visible: overlay.iconShown
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.rightMargin: 4
-        anchors.bottomMargin: 4
-        width: 32 + 8
-        height: 32 + 8
-        radius: width / 2
-        color: overlay.iconBackground
-        opacity: 0.6
+    // The icon is made only while debugging is on: the guest's start makes none of it. The
+    // place takes the icon's size, 4 pixels in from the bottom-right corner.
+    Loader {
+        id: iconPlace
+        objectName: "debugOverlayIconPlace"
+        x: overlay.width - width - 4
+        y: overlay.height - height - 4
         z: 1000
+        active: overlay.enabled
+        sourceComponent: iconComponent
+    }
 
-        DebugIcon {
-            anchors.centerIn: parent
-            size: 32
-            color: overlay.iconColor
-        }
+    Component {
+        id: iconComponent
 
-        // A mouse area rather than pointer handlers: it keeps the press to itself, so a tap
-        // on the icon neither reaches a dialog's barrier below it nor another view's icon
-        // under that dialog.
-        MouseArea {
-            objectName: "debugOverlayIconArea"
-            anchors.fill: parent
-            property point pressedAt
-            property bool dragged: false
+        Rectangle {
+            id: icon
+            objectName: "debugOverlayIcon"
+            visible: overlay.iconShown
+            width: 32 + 8
+            height: 32 + 8
+            radius: width / 2
+            color: overlay.iconBackground
+            opacity: 0.6
 
-            onPressed: mouse => {
-                pressedAt = Qt.point(mouse.x, mouse.y)
-                dragged = false
+            DebugIcon {
+                anchors.centerIn: parent
+                size: 32
+                color: overlay.iconColor
             }
-            onPositionChanged: mouse => {
-                const distance = Qt.styleHints.startDragDistance
-                if (!dragged && (Math.abs(mouse.x - pressedAt.x) > distance
-                                 || Math.abs(mouse.y - pressedAt.y) > distance)) {
-                    dragged = true
-                    overlay.hidden = true
+
+            // A mouse area rather than pointer handlers: it keeps the press to itself, so a tap
+            // on the icon neither reaches a dialog's barrier below it nor another view's icon
+            // under that dialog.
+            MouseArea {
+                objectName: "debugOverlayIconArea"
+                anchors.fill: parent
+                property point pressedAt
+                property bool dragged: false
+
+                onPressed: mouse => {
+                    pressedAt = Qt.point(mouse.x, mouse.y)
+                    dragged = false
                 }
-            }
-            onClicked: {
-                if (!dragged)
-                    overlay.tap()
-            }
-            onPressAndHold: {
-                if (!dragged)
-                    overlay.longPress()
+                onPositionChanged: mouse => {
+                    const distance = Qt.styleHints.startDragDistance
+                    if (!dragged && (Math.abs(mouse.x - pressedAt.x) > distance
+                                     || Math.abs(mouse.y - pressedAt.y) > distance)) {
+                        dragged = true
+                        overlay.hidden = true
+                    }
+                }
+                onClicked: {
+                    if (!dragged)
+                        overlay.tap()
+                }
+                onPressAndHold: {
+                    if (!dragged)
+                        overlay.longPress()
+                }
             }
         }
     }

@@ -1,27 +1,24 @@
 import QtQuick
-import QtQuick.Controls
 import GuestScreen.Debug
 
 // Wraps the whole app. With the design overlay on: the app in a 390-pixel column, the mock-up
 // picture (430 pixels wide, at the chosen alpha and top offset) over it letting every input
-// through, and the red control panel below.
+// through, and the red control panel below. The picture and the panel (with their Qt Quick
+// Controls) are made only while the overlay is on.
 Item {
     id: tools
     objectName: "widgetToolsFigma"
     default property alias content: appBox.data
-    readonly property WidgetToolsFigmaModel toolsModel: toolsModel
+    readonly property WidgetToolsFigmaModel toolsModel: overlay.item ? overlay.item.toolsModel : null
     readonly property Item appHolder: appBox
-    readonly property bool overlayOn: ToolsFigma.enabled
-
-    WidgetToolsFigmaModel {
-        id: toolsModel
-    }
+    readonly property bool overlayOn: ToolsFigma.enabled && overlay.status === Loader.Ready
+    readonly property bool panelShown: overlayOn && toolsModel.panelShown
 
     Item {
         id: area
         objectName: "figmaArea"
         width: parent.width
-        height: tools.overlayOn && toolsModel.panelShown ? parent.height - panel.height : parent.height
+        height: tools.panelShown ? parent.height - overlay.item.panelHeight : parent.height
         clip: tools.overlayOn
 
         Item {
@@ -31,143 +28,15 @@ Item {
             height: parent.height
             x: tools.overlayOn ? (parent.width - width) / 2 : 0
         }
-
-        FigmaPicture {
-            objectName: "figmaPicture"
-            visible: tools.overlayOn && ToolsFigma.hasImage
-            revision: toolsModel.revision
-            width: 430
-            height: pictureHeight
-            x: (parent.width - width) / 2
-            y: toolsModel.topOffset
-            opacity: toolsModel.alpha
-            enabled: false
-        }
-
-        Rectangle {
-            objectName: "figmaShowPanel"
-            visible: tools.overlayOn && !toolsModel.panelShown
-            x: 10
-            y: parent.height - height - 10
-            width: 32
-            height: 32
-            radius: 16
-            color: "red"
-            Text {
-                anchors.centerIn: parent
-                text: "\u2191"
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 24
-            }
-            TapHandler {
-                onTapped: toolsModel.panelShown = true
-            }
-        }
     }
 
-    Rectangle {
-        id: panel
-        objectName: "figmaPanel"
-        visible: tools.overlayOn && toolsModel.panelShown
-        anchors.top: area.bottom
-        width: parent.width
-        height: panelColumn.implicitHeight
-        color: "red"
-        onHeightChanged: toolsModel.panelHeight = height
-
-        Column {
-            id: panelColumn
-            width: parent.width
-            BusyIndicator {
-                visible: ToolsFigma.loading
-                running: visible
-                anchors.horizontalCenter: parent.horizontalCenter
-                topPadding: 60
-            }
-            Text {
-                objectName: "figmaError"
-                visible: !ToolsFigma.loading && !ToolsFigma.hasImage
-                width: parent.width
-                padding: 8
-                wrapMode: Text.Wrap
-                text: ToolsFigma.errorText
-                textFormat: Text.PlainText
-                color: "white"
-            }
-            Column {
-                width: parent.width
-                opacity: !ToolsFigma.loading && ToolsFigma.hasImage ? 1 : 0
-                enabled: opacity > 0
-                Item {
-                    width: parent.width
-                    height: 32
-                    Text {
-                        anchors.right: parent.right
-                        anchors.rightMargin: 8
-                        text: "\u2193"
-                        textFormat: Text.PlainText
-                        color: "white"
-                        font.pixelSize: 24
-                        TapHandler {
-                            onTapped: toolsModel.panelShown = false
-                        }
-                    }
-                }
-                Row {
-                    x: 8
-                    spacing: 6
-                    Text {
-                        text: "top offset"
-                        textFormat: Text.PlainText
-                        color: "white"
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Button {
-                        objectName: "figmaMinus"
-                        text: "\u2212"
-                        onPressed: toolsModel.pressStart(-1)
-                        onReleased: toolsModel.pressEnd()
-                        onCanceled: toolsModel.pressEnd()
-                    }
-                    Slider {
-                        from: -2000
-                        to: 4000
-                        value: toolsModel.topOffset
-                        width: Math.max(100, tools.width - 300)
-                        onMoved: toolsModel.topOffset = value
-                    }
-                    Button {
-                        objectName: "figmaPlus"
-                        text: "+"
-                        onPressed: toolsModel.pressStart(1)
-                        onReleased: toolsModel.pressEnd()
-                        onCanceled: toolsModel.pressEnd()
-                    }
-                }
-                Row {
-                    x: 8
-                    spacing: 6
-                    Text {
-                        text: "alpha " + toolsModel.alphaText
-                        textFormat: Text.PlainText
-                        color: "white"
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Slider {
-                        from: 0
-                        to: 1
-                        stepSize: 0.01
-                        value: toolsModel.alpha
-                        width: Math.max(100, tools.width - 200)
-                        onMoved: toolsModel.alpha = value
-                    }
-                }
-                Item {
-                    width: 1
-                    height: 30
-                }
-            }
-        }
+    // Above the app: the picture over the app's area and the panel below it.
+    Loader {
+        id: overlay
+        objectName: "figmaOverlayPlace"
+        anchors.fill: parent
+        active: ToolsFigma.enabled
+        source: "WidgetToolsFigmaPanel.qml"
+        onLoaded: item.area = area
     }
 }

@@ -1,12 +1,13 @@
 import QtQuick
-import QtQuick.Controls
 import GuestScreen.Widgets
 import GuestScreen.Home
 import GuestScreen.Debug
 
 // The root window. Bottom to top: the page navigator whose first page is the home screen,
-// the modal dialog routes, the toast, and the progress overlay above everything.
-ApplicationWindow {
+// the modal dialog routes, the toast, and the progress overlay above everything. Only what
+// the guest sees is made at start: the debug pages' stack, the debug icons and the design
+// overlay tool come on first use.
+Window {
     id: root
     objectName: "appRoot"
     visible: true
@@ -64,14 +65,14 @@ ApplicationWindow {
             pages.popScreen()
         }
 
-        StackView {
+        // The home screen and, above it, the pages pushed since (made on the first push).
+        Item {
             id: pages
             objectName: "pageStack"
             anchors.fill: parent
 
-            // "fade" or "slide", chosen by the caller of pushScreen for the next push.
-            property string transitionKind: "fade"
             property var names: []
+            readonly property int depth: stackPlace.item ? stackPlace.item.depth : 1
             readonly property string currentName: names.length > 0 ? names[names.length - 1] : ""
             // Per pushed page, the id of the dialog on top when it came (0: none).
             property var overDialog: []
@@ -79,13 +80,28 @@ ApplicationWindow {
             property bool hideExiting: false
             z: navigator.pageOnTop && dialogLayer.depth > 0 ? 1 : 0
 
-            initialItem: ScreenHome {
+            ScreenHome {
                 id: home
+                anchors.fill: parent
+                // Left behind by a page pushed over a dialog, it is not drawn over that
+                // dialog meanwhile.
+                visible: pages.overDialog.length === 0 || pages.overDialog[0] === 0
+            }
+
+            Loader {
+                id: stackPlace
+                objectName: "pageStackPlace"
+                anchors.fill: parent
+                active: false
+                source: "AppPages.qml"
             }
 
             function pushScreen(url, properties, transition, name, below) {
-                transitionKind = transition
-                const item = push(url, properties)
+                stackPlace.active = true
+                const stack = stackPlace.item
+                if (!stack)
+                    return false
+                const item = stack.pushPage(url, properties, transition, hideExiting)
                 if (item === null)
                     return false
                 overDialog = overDialog.concat([below || 0])
@@ -96,52 +112,9 @@ ApplicationWindow {
             function popScreen() {
                 if (depth <= 1)
                     return
-                pop()
+                stackPlace.item.popPage()
                 names = names.slice(0, names.length - 1)
                 overDialog = overDialog.slice(0, overDialog.length - 1)
-            }
-
-            pushEnter: Transition {
-                NumberAnimation {
-                    property: "opacity"
-                    from: pages.transitionKind === "fade" ? 0 : 1
-                    to: 1
-                    duration: 300
-                }
-                NumberAnimation {
-                    property: "x"
-                    from: pages.transitionKind === "slide" ? pages.width : 0
-                    to: 0
-                    duration: pages.transitionKind === "slide" ? 300 : 0
-                    easing.type: Easing.OutCubic
-                }
-            }
-            pushExit: Transition {
-                PropertyAction {
-                    property: "visible"
-                    value: !pages.hideExiting
-                }
-            }
-            popEnter: Transition {
-                PropertyAction {
-                    property: "visible"
-                    value: true
-                }
-            }
-            popExit: Transition {
-                NumberAnimation {
-                    property: "opacity"
-                    from: 1
-                    to: pages.transitionKind === "fade" ? 0 : 1
-                    duration: 300
-                }
-                NumberAnimation {
-                    property: "x"
-                    from: 0
-                    to: pages.transitionKind === "slide" ? pages.width : 0
-                    duration: pages.transitionKind === "slide" ? 300 : 0
-                    easing.type: Easing.InCubic
-                }
             }
         }
 

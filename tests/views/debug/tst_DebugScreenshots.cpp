@@ -105,12 +105,12 @@ private slots:
         QmlTestWindow window;
         QVERIFY(window.load(DebugTestEnv::stackQml("import GuestScreen.Home\n", "ScreenHome {}")));
         DebugTestEnv::registerNavigator(window);
-        // The home screen turns debugging off as it starts.
-        QQuickItem *icon = window.find<QQuickItem>(QStringLiteral("debugOverlayIcon"));
-        QVERIFY(icon && !icon->isVisible());
+        // The home screen turns debugging off as it starts: no icon is left.
+        QTRY_COMPARE(window.find<QQuickItem>(QStringLiteral("debugOverlayIcon")), nullptr);
         QVERIFY(!di<ServicePlumeDebug>().isDebugEnabled());
         di<ServicePlumeDebug>().setDebugEnabled(true);
-        QVERIFY(icon->isVisible());
+        QQuickItem *icon = window.find<QQuickItem>(QStringLiteral("debugOverlayIcon"));
+        QVERIFY(icon && icon->isVisible());
         grabAndSave(window, QStringLiteral("home-with-debug-icon"));
         window.click(icon);
         QQuickItem *screen = nullptr;

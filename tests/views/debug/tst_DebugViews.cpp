@@ -50,12 +50,24 @@ Item {
 }
 )";
 
+// The icon of the named overlay (it lies in the overlay's icon place); none while the overlay
+// has not made it.
 QQuickItem *iconOf(QmlTestWindow &window, const QString &overlay)
 {
-    for (QQuickItem *icon : window.findAll<QQuickItem>(QStringLiteral("debugOverlayIcon")))
-        if (icon->parentItem() && icon->parentItem()->objectName() == overlay)
+    for (QQuickItem *icon : window.findAll<QQuickItem>(QStringLiteral("debugOverlayIcon"))) {
+        QQuickItem *place = icon->parentItem();
+        if (place && place->objectName() == QLatin1String("debugOverlayIconPlace")
+            && place->parentItem() && place->parentItem()->objectName() == overlay)
             return icon;
+    }
     return nullptr;
+}
+
+// Whether the named overlay shows its icon.
+bool iconShown(QmlTestWindow &window, const QString &overlay)
+{
+    QQuickItem *icon = iconOf(window, overlay);
+    return icon && icon->isVisible();
 }
 
 int pageDepth(QmlTestWindow &window)
@@ -112,16 +124,20 @@ private slots:
         DebugTestEnv::tearDown();
     }
 
+    // The icon is made only while debugging is on: none while start-up holds the lock, even
+    // with the switch stored on, and it goes again when debugging is switched off.
     void noIconWhileStartupLocked()
     {
         di<ToolsStorage>().putBool(ServicePlumeDebug::kKeyDebugEnabled, true);
         QmlTestWindow window;
         QVERIFY(window.load(kOverlays));
-        QVERIFY(!iconOf(window, "overlayNone")->isVisible());
+        QCOMPARE(iconOf(window, "overlayNone"), nullptr);
+        QCOMPARE(iconOf(window, "overlayData"), nullptr);
         DebugTestEnv::unlockDebug();
-        QVERIFY(iconOf(window, "overlayNone")->isVisible());
+        QVERIFY(iconShown(window, "overlayNone"));
+        QVERIFY(iconShown(window, "overlayData"));
         di<ServicePlumeDebug>().setDebugEnabled(false);
-        QVERIFY(!iconOf(window, "overlayNone")->isVisible());
+        QCOMPARE(iconOf(window, "overlayNone"), nullptr);
     }
 
     void dragHidesOnlyThatIcon()
@@ -150,6 +166,7 @@ private slots:
         QTest::addColumn<int>("pictures");
         QTest::addColumn<bool>("shown");
         QTest::newRow("debug on") << true << 3 << true;
+        // Debugging off: the icon is not even made.
         QTest::newRow("debug off") << false << 3 << false;
         // Without pictures the view is an empty box: nothing to put the icon on.
         QTest::newRow("debug on, no pictures") << true << 0 << false;
@@ -166,8 +183,8 @@ private slots:
         QmlTestWindow window;
         QVERIFY(window.load("import QtQuick\nimport GuestScreen.Home\nWidgetIdle {}\n"));
         QQuickItem *icon = iconOf(window, QStringLiteral("idleDebugOverlay"));
-        QVERIFY(icon);
-        QCOMPARE(icon->isVisible(), shown);
+        QCOMPARE(icon != nullptr, debugOn);
+        QCOMPARE(iconShown(window, QStringLiteral("idleDebugOverlay")), shown);
         if (shown) {
             // Bottom right, 4 pixels in, over the slides.
             const QRectF box = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()));

@@ -4,6 +4,7 @@
 #include "KitTestEnv.h"
 #include "ServicePlumeDebug.h"
 #include "TestMain.h"
+#include "ToolsFigma.h"
 #include "ToolsNavigator.h"
 #include "ToolsProgressIndicator.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,6 +38,44 @@ class TestAppRoot : public QObject
     }
 
     QQuickItem *named(const QString &name) const { return m_window->findChild<QQuickItem *>(name); }
+
+    // Every object of the window, through the visual and the object tree (loaded items are
+    // only in the first).
+    QList<QObject *> allObjects() const
+    {
+        QList<QObject *> found;
+        QSet<QObject *> seen;
+        QList<QObject *> pending { m_window->contentItem() };
+        while (!pending.isEmpty()) {
+            QObject *object = pending.takeFirst();
+            if (!object || seen.contains(object))
+                continue;
+            seen.insert(object);
+            found << object;
+            pending += object->children();
+            if (auto *item = qobject_cast<QQuickItem *>(object))
+                for (QQuickItem *child : item->childItems())
+                    pending << child;
+        }
+        return found;
+    }
+
+    // How many objects are named so, and how many are Qt Quick Controls (a control, a popup,
+    // a page stack).
+    int countNamed(const QString &name) const
+    {
+        int count = 0;
+        for (QObject *object : allObjects())
+            count += object->objectName() == name;
+        return count;
+    }
+    int countControls() const
+    {
+        int count = 0;
+        for (QObject *object : allObjects())
+            count += object->inherits("QQuickControl") || object->inherits("QQuickPopup");
+        return count;
+    }
 
     void click(QQuickItem *item, QPointF local)
     {
@@ -159,10 +199,11 @@ private slots:
         QCOMPARE(dialogIcon(), nullptr);
         dialogs.showAlert({ { QStringLiteral("title"), QStringLiteral("x") } }, true);
         QQuickItem *icon = dialogIcon();
-        QVERIFY(icon);
-        QCOMPARE(icon->isVisible(), debugOn);
+        // Debugging off: the dialog's icon is not even made.
+        QCOMPARE(icon != nullptr, debugOn);
         if (!debugOn)
             return;
+        QVERIFY(icon->isVisible());
         // In the window's bottom-right corner, over the barrier.
         const QRectF box = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()));
         QCOMPARE(box.right(), m_window->width() - 4.0);
@@ -281,6 +322,108 @@ private slots:
         QCOMPARE(dialogs.depth(), 1);
         QVERIFY(pages->z() > layer->z());
         QCOMPARE(navigator->property("currentName").toString(), QStringLiteral("DebugPage"));
+    }
+
+    // The start makes only what the guest sees: no debug icon, no page stack (and so no Qt
+    // Quick Controls at all), no design overlay tool. Each comes on its first use, alone, and
+    // works.
+    void toolsAreMadeOnFirstUse_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("made");
+        QTest::newRow("debug icon") << "debug icon"
+                                    << "debugOverlayIcon";
+        QTest::newRow("debug page") << "debug page"
+                                    << "pageStackView";
+        QTest::newRow("design overlay tool") << "design overlay tool"
+                                             << "figmaOverlay";
+    }
+
+    void toolsAreMadeOnFirstUse()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QString, made);
+        m_window->resize(1024, 768);
+        QTRY_COMPARE(named(QStringLiteral("dialogLayer"))->width(), 1024.0);
+        const QStringList parts { QStringLiteral("debugOverlayIcon"),
+                                  QStringLiteral("pageStackView"), QStringLiteral("figmaOverlay"),
+                                  QStringLiteral("figmaPanel") };
+        for (const QString &part : parts)
+            QCOMPARE(countNamed(part), 0);
+        QCOMPARE(countControls(), 0);
+        QVERIFY(!m_window->inherits("QQuickApplicationWindow"));
+        for (const QString &place :
+             { QStringLiteral("pageStackPlace"), QStringLiteral("figmaOverlayPlace"),
+               QStringLiteral("debugOverlayIconPlace") }) {
+            auto *loader = named(place);
+            QVERIFY2(loader, qPrintable(place));
+            QCOMPARE(loader->property("status").toInt(), 0); // Loader.Null
+        }
+        QVERIFY(named(QStringLiteral("screenHome"))->isVisible());
+
+        // What was used is there; nothing else came with it.
+        const auto onlyThatMade = [&] {
+            QVERIFY(countNamed(made) > 0);
+            for (const QString &part : parts)
+                if (part != made && !part.startsWith(made.left(5)))
+                    QCOMPARE(countNamed(part), 0);
+        };
+        QTemporaryDir dir;
+        if (tool == QLatin1String("debug icon")) {
+            di<ServicePlumeDebug>().clearStartupLock();
+            di<ServicePlumeDebug>().setDebugEnabled(true);
+            QQuickItem *icon = named(QStringLiteral("debugOverlayIcon"));
+            QVERIFY(icon && icon->isVisible());
+            const QRectF box = icon->mapRectToScene(QRectF(0, 0, icon->width(), icon->height()));
+            QCOMPARE(box.right(), m_window->width() - 4.0);
+            QCOMPARE(box.bottom(), m_window->height() - 4.0);
+            onlyThatMade();
+            if (QTest::currentTestFailed())
+                return;
+        } else if (tool == QLatin1String("debug page")) {
+            const QString page = dir.filePath(QStringLiteral("DebugPage.qml"));
+            QFile file(page);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(
+                "import QtQuick\nRectangle { objectName: \"debugPage\"; color: \"gray\" }\n");
+            file.close();
+            QVERIFY(di<ToolsNavigator>().push(QUrl::fromLocalFile(page)));
+            QCOMPARE(di<ToolsNavigator>().depth(), 2);
+            QTRY_VERIFY(named(QStringLiteral("debugPage")));
+            QTRY_COMPARE(named(QStringLiteral("debugPage"))->opacity(), 1.0);
+            QCOMPARE(di<ToolsNavigator>().navigator()->property("currentName").toString(),
+                     QStringLiteral("DebugPage"));
+            onlyThatMade();
+            if (QTest::currentTestFailed())
+                return;
+            // Back: the home screen alone again, the stack kept for the next page.
+            di<ToolsNavigator>().pop();
+            QCOMPARE(di<ToolsNavigator>().depth(), 1);
+            QTRY_VERIFY(!named(QStringLiteral("debugPage")));
+            QVERIFY(named(QStringLiteral("screenHome"))->isVisible());
+            QVERIFY(di<ToolsNavigator>().push(QUrl::fromLocalFile(page)));
+            QTRY_VERIFY(named(QStringLiteral("debugPage")));
+        } else {
+            const auto off = qScopeGuard([] { di<ToolsFigma>().setFigmaEnabled(false); });
+            di<ToolsFigma>().setFigmaEnabled(true);
+            QQuickItem *panel = named(QStringLiteral("figmaPanel"));
+            QVERIFY(panel && panel->isVisible());
+            onlyThatMade();
+            if (QTest::currentTestFailed())
+                return;
+            // The app in its 390-pixel column above the panel.
+            QQuickItem *holder = named(QStringLiteral("figmaAppHolder"));
+            QCOMPARE(holder->width(), 390.0);
+            QTRY_VERIFY(panel->height() > 0);
+            QCOMPARE(named(QStringLiteral("figmaArea"))->height(),
+                     m_window->height() - panel->height());
+            QCOMPARE(panel->mapToScene(QPointF(0, 0)).y(), m_window->height() - panel->height());
+            // Off: the tool goes and the app has the whole window again.
+            di<ToolsFigma>().setFigmaEnabled(false);
+            QTRY_COMPARE(countNamed(QStringLiteral("figmaOverlay")), 0);
+            QCOMPARE(holder->width(), 1024.0);
+            QCOMPARE(named(QStringLiteral("figmaArea"))->height(), 768.0);
+        }
     }
 };
 

@@ -871,13 +871,27 @@ private slots:
             m_window, Qt::LeftButton, {},
             debugButton->mapToScene(QPointF(debugButton->width() / 2, debugButton->height() / 2))
                 .toPoint());
+        // The debug screen itself comes up, on the page stack made for it now.
+        const auto debugScreenShown = [this] {
+            QTRY_COMPARE(di<ToolsNavigator>().depth(), 2);
+            QCOMPARE(di<ToolsNavigator>().navigator()->property("currentName").toString(),
+                     QStringLiteral("ScreenDebug"));
+            QQuickItem *stack = find(QStringLiteral("pageStackView"));
+            QVERIFY(stack);
+            auto *page = stack->property("currentItem").value<QQuickItem *>();
+            QVERIFY(page);
+            QCOMPARE(page->objectName(), QStringLiteral("screenDebug"));
+            QTRY_VERIFY(page->isVisible() && page->opacity() > 0.99);
+        };
         if (pin.isEmpty()) {
             QTRY_COMPARE(debugScreen.count(), 1);
             QCOMPARE(dialogs().depth(), 0);
+            debugScreenShown();
             return;
         }
         WAIT_TOP(ServiceDialogs::kRoutePin);
         QCOMPARE(debugScreen.count(), 0);
+        QVERIFY(!find(QStringLiteral("pageStackView")));
         // A wrong PIN keeps it shut, the right one opens it.
         type(QStringLiteral("0000"));
         key(Qt::Key_Return);
@@ -888,6 +902,7 @@ private slots:
         key(Qt::Key_Return);
         QTRY_COMPARE(debugScreen.count(), 1);
         QTRY_COMPARE(dialogs().depth(), 0);
+        debugScreenShown();
     }
 
     void dismissedPinOpensNothing()
