@@ -181,6 +181,8 @@ struct Samples
     qint64 lastApplyNs = 0;
     // When the burst's last message was applied (0: it never was).
     qint64 lastMessageApplyNs = 0;
+    // When the worker thread had the burst's last message.
+    qint64 lastMessageReceivedNs = 0;
     // What the listener saw of this run: every message it was handed or told of as skipped,
     // the contexts applied, and those skipped as superseded.
     int received = 0;
@@ -238,8 +240,10 @@ bool run(const QByteArray &exchange, const QByteArray &tmpl, int count, int paus
             s.handOverNs.push_back(now - received);
             s.publishToApplyNs.push_back(now - stamp.at(1).toLongLong());
             s.lastApplyNs = now;
-            if (stamp.at(0).toInt() == count - 1)
+            if (stamp.at(0).toInt() == count - 1) {
                 s.lastMessageApplyNs = now;
+                s.lastMessageReceivedNs = received;
+            }
         });
 
     std::atomic<bool> publishedAll { false };
@@ -306,13 +310,15 @@ bool runBursts(const QByteArray &exchange, const QByteArray &tmpl, int count, in
         superseded.push_back(s.superseded);
         // Every message reaches the listener's count, applied, skipped or filtered.
         unseen += count - s.received;
-        std::fprintf(stderr,
-                     "  burst %2d: last published %6.1f ms after the first, applied %6.2f ms "
-                     "after its publication; %d received, %d applied, %d superseded\n",
-                     b + 1, double(s.lastPublishNs - s.firstPublishNs) / 1e6,
-                     s.lastMessageApplyNs ? double(s.lastMessageApplyNs - s.lastPublishNs) / 1e6
-                                          : -1.0,
-                     s.received, s.applied, s.superseded);
+        std::fprintf(
+            stderr,
+            "  burst %2d: last published %6.1f ms after the first, applied %6.2f ms "
+            "after its publication (the worker thread had it after %6.2f ms); %d received, "
+            "%d applied, %d superseded\n",
+            b + 1, double(s.lastPublishNs - s.firstPublishNs) / 1e6,
+            s.lastMessageApplyNs ? double(s.lastMessageApplyNs - s.lastPublishNs) / 1e6 : -1.0,
+            s.lastMessageApplyNs ? double(s.lastMessageReceivedNs - s.lastPublishNs) / 1e6 : -1.0,
+            s.received, s.applied, s.superseded);
         // Let the link settle: nothing of this burst may be left in flight.
         spinUntil([] { return false; }, 100);
     }
