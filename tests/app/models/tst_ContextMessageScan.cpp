@@ -136,6 +136,7 @@ void TestContextMessageScan::vouchesOnlyForWhatTheFullReadTakes_data()
     QTest::newRow("escaped texts outside the key")
         << message(R"({"greetingText":"\"quoted\" \\ \/ \b\f\n\r\t \u0416"})") << true;
     QTest::newRow("four-byte UTF-8") << message("{\"greetingText\":\"\xf0\x9f\x8d\x95\"}") << true;
+    QTest::newRow("noncharacters") << message("{\"greetingText\":\"\xef\xbf\xbf\\uffff\"}") << true;
     QTest::newRow("whole number as a fraction")
         << message(R"({"order":{"loyalty":{"clientPointsTotal":12.9}}})") << true;
     QTest::newRow("decimal texts in every plain form") << message(
@@ -183,6 +184,7 @@ void TestContextMessageScan::vouchesOnlyForWhatTheFullReadTakes_data()
     QTest::newRow("number too large for a double")
         << message(R"({"order":{"discountAmount":1e400}})") << false;
     QTest::newRow("number too large, in an unknown field") << message(R"({"x":-1e400})") << false;
+    QTest::newRow("number too small for a double") << message(R"({"x":1e-400})") << false;
     QTest::newRow("leading zero") << message(R"({"x":01})") << false;
     QTest::newRow("point without digits") << message(R"({"x":1.})") << false;
     QTest::newRow("bare minus") << message(R"({"x":-})") << false;
