@@ -51,11 +51,15 @@ public:
     {
     }
 
+    // The loops below run on a local pointer: the bytes read are chars, which may alias the
+    // member, so a loop on the member stores it on every step.
     char peek()
     {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
-            ++m_p;
-        return m_p < m_end ? *m_p : '\0';
+        const char *p = m_p;
+        while (p < m_end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
+        m_p = p;
+        return p < m_end ? *p : '\0';
     }
     bool atEnd() { return peek() == '\0' && m_p == m_end; }
 
@@ -72,34 +76,40 @@ public:
     {
         if (peek() != '"')
             return false;
-        const char *begin = ++m_p;
+        const char *const begin = ++m_p;
+        const char *const end = m_end;
+        const char *p = m_p;
         bool escaped = false;
-        while (m_p < m_end) {
+        while (p < end) {
             // Printable ASCII other than the quote and the backslash, the most of any text.
-            while (m_p < m_end && kPlain[static_cast<unsigned char>(*m_p)])
-                ++m_p;
-            if (m_p == m_end)
+            while (p < end && kPlain[static_cast<unsigned char>(*p)])
+                ++p;
+            if (p == end)
                 break;
-            const auto c = static_cast<unsigned char>(*m_p);
+            const auto c = static_cast<unsigned char>(*p);
             if (c == '"') {
                 if (out)
-                    *out = Text { begin, m_p - begin, escaped };
-                ++m_p;
+                    *out = Text { begin, p - begin, escaped };
+                m_p = p + 1;
                 return true;
             }
+            if (c >= 0xC2 && c <= 0xDF && end - p >= 2
+                && (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
+                // Two bytes (Cyrillic among them): always a sound sequence.
+                p += 2;
+                continue;
+            }
+            if (c < 0x20)
+                return false;
+            m_p = p;
             if (c == '\\') {
                 escaped = true;
                 if (!escape())
                     return false;
-            } else if (c < 0x20) {
-                return false;
-            } else if (c >= 0xC2 && c <= 0xDF && m_end - m_p >= 2
-                       && (static_cast<unsigned char>(m_p[1]) & 0xC0) == 0x80) {
-                // Two bytes (Cyrillic among them): always a sound sequence.
-                m_p += 2;
             } else if (!utf8()) {
                 return false;
             }
+            p = m_p;
         }
         return false;
     }
@@ -228,10 +238,12 @@ public:
 private:
     bool digits()
     {
-        const char *begin = m_p;
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
-        return m_p != begin;
+        const char *const begin = m_p;
+        const char *p = begin;
+        while (p < m_end && *p >= '0' && *p <= '9')
+            ++p;
+        m_p = p;
+        return p != begin;
     }
 
     static int hexDigit(char c)
