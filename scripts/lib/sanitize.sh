@@ -8,7 +8,7 @@
 GS_SANITIZE="${GS_SANITIZE:-1}"
 GS_FUZZ="${GS_FUZZ:-1}"
 GS_FUZZ_SECONDS="${GS_FUZZ_SECONDS:-10}"
-SAN_DIR="build/asan"
+SAN_DIR="${SAN_DIR:-build/asan}"
 # The QML application's tests (label qml) run in the main build only: their Qt Quick scene
 # graph is not instrumented and doubles the build. The simulator's own tests stay there too.
 # The fault suite (label faults) measures recovery times against the real broker: it runs in
@@ -29,10 +29,13 @@ sanitize_build() {
     local fuzz=OFF
     [ "$GS_FUZZ" != "0" ] && fuzz=ON
     # Unoptimised with line tables only: the sanitizers' reports keep file and line, and the
-    # second build costs CI about half of the first.
+    # second build costs CI about half of the first. The application's libraries are shared
+    # here: statically linked, each instrumented test program carried its own 70-95 MB copy of
+    # them (gigabytes in all).
     cmake -S . -B "$SAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O0" -DCMAKE_CXX_COMPILER=clang++-14 \
-        -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DGS_SANITIZE=ON -DGS_FUZZ=$fuzz \
+        -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
+        -DGS_LIBRARY_TYPE=SHARED -DGS_SANITIZE=ON -DGS_FUZZ=$fuzz \
         -DGS_BUILD_BENCH=OFF -DGS_WERROR=ON >/dev/null
     # Some tests are extra runs of another test's program: build the programs that exist.
     local targets=()
