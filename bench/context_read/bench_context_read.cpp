@@ -2,6 +2,8 @@
 // parse of the same bytes. Every order update goes through this read, so it should cost at
 // most twice the parse.
 #include "AppContext.h"
+#include "ContextMessageScan.h"
+#include "RabbitMessage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -127,6 +129,16 @@ QByteArray buildContext(int lines)
     return JsonText::dumpBytes(context);
 }
 
+// The context as the plug-in sends it over the broker.
+QByteArray brokerMessage(const QByteArray &context)
+{
+    return QByteArray(
+               R"({"method":"create_task","data":{"id":"task-1","terminal_id":)"
+               R"("3f2a9c1e-0d4b-4e8a-9b7c-5a6d7e8f9012","component_key":"guest-screen-app",)"
+               R"("relative_expiration":60,"method":"gs_update_context","payload":)")
+        + context + QByteArray(R"(,"created_at":"2026-12-19T12:00:00.123"}})");
+}
+
 double median(std::vector<qint64> values)
 {
     std::sort(values.begin(), values.end());
@@ -170,6 +182,36 @@ int main(int argc, char *argv[])
         sink += read.order->orderItems.size();
     }
 
+    // The broker message around it: what the worker thread's look at a waiting message costs
+    // (ContextMessageScan, for the supersede key) beside the parse and the full read.
+    const QByteArray message = brokerMessage(bytes);
+    if (!ContextMessageScan::scan(message)
+        || RabbitMessage::fromJsonBytes(message).createTaskData()->payload.order->orderItems.size()
+            != lines) {
+        std::fprintf(stderr, "the broker message does not read\n");
+        return 1;
+    }
+    std::vector<qint64> scan;
+    std::vector<qint64> messageParse;
+    std::vector<qint64> messageRead;
+    for (int i = 0; i < rounds; ++i) {
+        timer.start();
+        const std::optional<ContextMessageScan::Envelope> envelope
+            = ContextMessageScan::scan(message);
+        scan.push_back(timer.nsecsElapsed());
+        sink += envelope->orderId.size();
+
+        timer.start();
+        const QJsonDocument document = QJsonDocument::fromJson(message);
+        messageParse.push_back(timer.nsecsElapsed());
+        sink += document.object().size();
+
+        timer.start();
+        const RabbitMessage read = RabbitMessage::fromJsonBytes(message);
+        messageRead.push_back(timer.nsecsElapsed());
+        sink += read.method.size();
+    }
+
     const double fullUs = median(full) / 1000.0;
     const double parseUs = median(parse) / 1000.0;
     std::printf("order context: %d lines, %lld bytes, total %s\n", lines,
@@ -180,5 +222,11 @@ int main(int argc, char *argv[])
     std::printf("full read (bytes -> AppContext):      median %.1f us\n", fullUs);
     std::printf("ratio full/parse: %.2f (target <= 2.00) %s\n", fullUs / parseUs,
                 fullUs / parseUs <= 2.0 ? "OK" : "OVER TARGET");
+    const double scanUs = median(scan) / 1000.0;
+    const double messageParseUs = median(messageParse) / 1000.0;
+    std::printf("broker message: %lld bytes; bare parse %.1f us, full read (RabbitMessage) %.1f us,"
+                " key scan (ContextMessageScan) %.1f us = %.2f of the parse\n",
+                static_cast<long long>(message.size()), messageParseUs,
+                median(messageRead) / 1000.0, scanUs, scanUs / messageParseUs);
     return 0;
 }

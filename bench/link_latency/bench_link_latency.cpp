@@ -5,6 +5,8 @@
 //     from just before the publish call of its last message to the setContext that applies it,
 //     and how many of the burst were applied and how many skipped as superseded while the UI
 //     thread lagged. Prints p50 and p99 over the bursts beside the target (p99 <= 20 ms).
+//   - floor: the same bursts to a bare consumer of the bench's own (no listener), for what the
+//     broker and the socket take by themselves.
 //   - paced: 200 published 5 ms apart (latency without a backlog), per applied context: the
 //     hand-over from the AMQP worker thread having the message to setContext on the UI thread
 //     (queued signal, filters, JSON read, store) and publish to apply; p50, p99, messages/s.
@@ -172,6 +174,74 @@ private:
     amqp_connection_state_t m_conn = nullptr;
 };
 
+// The floor: a bare consumer on a connection like the screen's (frame size 4096, no
+// acknowledgements) on an exchange of its own, which only notes when the burst's last message
+// arrives. What the broker and the socket take, without the listener's work.
+class BareConsumer
+{
+public:
+    bool open(const QByteArray &exchange)
+    {
+        m_conn = amqp_new_connection();
+        amqp_socket_t *socket = amqp_tcp_socket_new(m_conn);
+        timeval timeout { 5, 0 };
+        if (amqp_socket_open_noblock(socket, brokerHost().toUtf8().constData(), brokerPort(),
+                                     &timeout)
+            != AMQP_STATUS_OK)
+            return false;
+        if (amqp_login(m_conn, "/", 0, 4096, 0, AMQP_SASL_METHOD_PLAIN, "guest", "guest").reply_type
+            != AMQP_RESPONSE_NORMAL)
+            return false;
+        amqp_channel_open(m_conn, 1);
+        if (amqp_get_rpc_reply(m_conn).reply_type != AMQP_RESPONSE_NORMAL)
+            return false;
+        const amqp_bytes_t name = amqp_cstring_bytes(exchange.constData());
+        amqp_exchange_declare(m_conn, 1, name, amqp_cstring_bytes("direct"), 0, 0, 1, 0,
+                              amqp_empty_table);
+        amqp_queue_declare_ok_t *queue
+            = amqp_queue_declare(m_conn, 1, amqp_empty_bytes, 0, 0, 1, 0, amqp_empty_table);
+        if (!queue)
+            return false;
+        const amqp_bytes_t queueName = amqp_bytes_malloc_dup(queue->queue);
+        amqp_queue_bind(m_conn, 1, queueName, name, name, amqp_empty_table);
+        amqp_basic_consume(m_conn, 1, queueName, amqp_empty_bytes, 0, 1, 1, amqp_empty_table);
+        amqp_bytes_free(queueName);
+        return amqp_get_rpc_reply(m_conn).reply_type == AMQP_RESPONSE_NORMAL;
+    }
+    ~BareConsumer()
+    {
+        if (m_conn) {
+            amqp_channel_close(m_conn, 1, AMQP_REPLY_SUCCESS);
+            amqp_connection_close(m_conn, AMQP_REPLY_SUCCESS);
+            amqp_destroy_connection(m_conn);
+        }
+    }
+    // Reads until a body starting its greeting with `lastStamp` comes (its steady time), or
+    // the time is up (0).
+    qint64 readUntil(const QByteArray &lastStamp, int timeoutMs)
+    {
+        const qint64 deadline = steadyNs() + qint64(timeoutMs) * 1'000'000;
+        while (steadyNs() < deadline) {
+            amqp_maybe_release_buffers(m_conn);
+            amqp_envelope_t envelope {};
+            timeval slice { 0, 50'000 };
+            const amqp_rpc_reply_t reply = amqp_consume_message(m_conn, &envelope, &slice, 0);
+            if (reply.reply_type != AMQP_RESPONSE_NORMAL)
+                continue;
+            const QByteArrayView body(static_cast<const char *>(envelope.message.body.bytes),
+                                      qsizetype(envelope.message.body.len));
+            const bool last = body.contains(lastStamp);
+            amqp_destroy_envelope(&envelope);
+            if (last)
+                return steadyNs();
+        }
+        return 0;
+    }
+
+private:
+    amqp_connection_state_t m_conn = nullptr;
+};
+
 struct Samples
 {
     std::vector<qint64> handOverNs;
@@ -181,6 +251,8 @@ struct Samples
     qint64 lastApplyNs = 0;
     // When the burst's last message was applied (0: it never was).
     qint64 lastMessageApplyNs = 0;
+    // When the worker thread had the burst's last message.
+    qint64 lastMessageReceivedNs = 0;
     // What the listener saw of this run: every message it was handed or told of as skipped,
     // the contexts applied, and those skipped as superseded.
     int received = 0;
@@ -238,8 +310,10 @@ bool run(const QByteArray &exchange, const QByteArray &tmpl, int count, int paus
             s.handOverNs.push_back(now - received);
             s.publishToApplyNs.push_back(now - stamp.at(1).toLongLong());
             s.lastApplyNs = now;
-            if (stamp.at(0).toInt() == count - 1)
+            if (stamp.at(0).toInt() == count - 1) {
                 s.lastMessageApplyNs = now;
+                s.lastMessageReceivedNs = received;
+            }
         });
 
     std::atomic<bool> publishedAll { false };
@@ -306,13 +380,15 @@ bool runBursts(const QByteArray &exchange, const QByteArray &tmpl, int count, in
         superseded.push_back(s.superseded);
         // Every message reaches the listener's count, applied, skipped or filtered.
         unseen += count - s.received;
-        std::fprintf(stderr,
-                     "  burst %2d: last published %6.1f ms after the first, applied %6.2f ms "
-                     "after its publication; %d received, %d applied, %d superseded\n",
-                     b + 1, double(s.lastPublishNs - s.firstPublishNs) / 1e6,
-                     s.lastMessageApplyNs ? double(s.lastMessageApplyNs - s.lastPublishNs) / 1e6
-                                          : -1.0,
-                     s.received, s.applied, s.superseded);
+        std::fprintf(
+            stderr,
+            "  burst %2d: last published %6.1f ms after the first, applied %6.2f ms "
+            "after its publication (the worker thread had it after %6.2f ms); %d received, "
+            "%d applied, %d superseded\n",
+            b + 1, double(s.lastPublishNs - s.firstPublishNs) / 1e6,
+            s.lastMessageApplyNs ? double(s.lastMessageApplyNs - s.lastPublishNs) / 1e6 : -1.0,
+            s.lastMessageApplyNs ? double(s.lastMessageReceivedNs - s.lastPublishNs) / 1e6 : -1.0,
+            s.received, s.applied, s.superseded);
         // Let the link settle: nothing of this burst may be left in flight.
         spinUntil([] { return false; }, 100);
     }
@@ -328,6 +404,50 @@ bool runBursts(const QByteArray &exchange, const QByteArray &tmpl, int count, in
                 static_cast<long long>(percentile(applied, 0.5)),
                 static_cast<long long>(percentile(superseded, 0.5)), lost, unseen);
     return ok && lost == 0 && unseen == 0;
+}
+
+// The same bursts to the bare consumer: the last message's publish to its arrival.
+void runFloor(const QByteArray &tmpl, int count, int bursts)
+{
+    const QByteArray exchange
+        = "bench-floor-" + QByteArray::number(QCoreApplication::applicationPid());
+    BareConsumer consumer;
+    if (!consumer.open(exchange)) {
+        std::printf("floor  could not consume, skipped\n");
+        return;
+    }
+    std::vector<qint64> lastNs;
+    for (int b = 0; b < bursts; ++b) {
+        std::atomic<qint64> lastPublish { 0 };
+        std::thread publisherThread([&] {
+            Publisher publisher;
+            if (!publisher.open())
+                return;
+            for (int i = 0; i < count; ++i) {
+                QByteArray body = tmpl;
+                const QByteArray createdAt
+                    = IsoDateTime::fromMicros(UtilsClock::nowMicros()).toIso8601().toUtf8();
+                const qint64 now = steadyNs();
+                if (i == count - 1)
+                    lastPublish = now;
+                body.replace("@PUB@", QByteArray::number(i) + ' ' + QByteArray::number(now));
+                body.replace("@AT@", createdAt);
+                if (!publisher.publish(exchange, body))
+                    return;
+            }
+        });
+        const qint64 arrived = consumer.readUntil(
+            "\"greetingText\":\"" + QByteArray::number(count - 1) + ' ', 60000);
+        publisherThread.join();
+        if (arrived && lastPublish)
+            lastNs.push_back(arrived - lastPublish);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::printf(
+        "floor  %d bursts of %d to a bare consumer (frame size 4096): last message publish->"
+        "arrival p50 %6.2f ms  p99 %6.2f ms\n",
+        bursts, count, double(percentile(lastNs, 0.5)) / 1e6,
+        double(percentile(lastNs, 0.99)) / 1e6);
 }
 
 } // namespace
@@ -391,6 +511,7 @@ int main(int argc, char *argv[])
     run(exchange, tmpl, 50, 0, samples);
 
     bool ok = runBursts(exchange, tmpl, 1000, bursts);
+    runFloor(tmpl, 1000, bursts);
     ok = run(exchange, tmpl, 200, 5000, samples) && ok;
     report("paced", 200, samples);
 

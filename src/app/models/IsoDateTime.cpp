@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QTime>
+#include <chrono>
+#include <limits>
 
 namespace {
 
@@ -47,6 +49,50 @@ bool skip(QStringView text, qsizetype &pos, char c)
 QString padded(qint64 value, int width)
 {
     return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+}
+
+// Local wall time to milliseconds since the epoch, as QDateTime with Qt::LocalTime gives it.
+// That conversion asks the C library about the zone each time (a lock and a look at the zone
+// file, several microseconds, more while other threads do the same); every broker message
+// carries such a time. Within one local minute without a zone change the mapping only shifts,
+// so the shift found for a minute serves the rest of it, for a second at most (the zone
+// setting may change).
+qint64 localToUtcMs(QDate date, QTime time)
+{
+    constexpr qint64 kMsPerMinute = 60'000;
+    constexpr qint64 kReuseMicros = 1'000'000;
+    constexpr qint64 kUnixEpochJulianDay = 2'440'588;
+    if (date.year() < 1970 || date.year() > 9999)
+        return QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch();
+    const qint64 wallMs
+        = (date.toJulianDay() - kUnixEpochJulianDay) * 86'400'000 + time.msecsSinceStartOfDay();
+    const qint64 minute = floorDiv(wallMs, kMsPerMinute);
+    struct Shift
+    {
+        qint64 minute = std::numeric_limits<qint64>::min();
+        qint64 wallMinusUtcMs = 0;
+        qint64 foundSteadyMicros = 0;
+    };
+    thread_local Shift shift;
+    // The real steady clock, not the program's replaceable one: this is about the zone file.
+    const qint64 now = std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    if (shift.minute != minute || now - shift.foundSteadyMicros > kReuseMicros) {
+        const QTime first(time.hour(), time.minute(), 0, 0);
+        const QTime last(time.hour(), time.minute(), 59, 999);
+        const qint64 firstUtc = QDateTime(date, first, Qt::LocalTime).toMSecsSinceEpoch();
+        const qint64 lastUtc = QDateTime(date, last, Qt::LocalTime).toMSecsSinceEpoch();
+        // A zone change inside the minute (or a minute that does not exist): no shift.
+        if (lastUtc - firstUtc != kMsPerMinute - 1) {
+            shift = Shift();
+            return QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch();
+        }
+        shift.minute = minute;
+        shift.wallMinusUtcMs = minute * kMsPerMinute - firstUtc;
+        shift.foundSteadyMicros = now;
+    }
+    return wallMs - shift.wallMinusUtcMs;
 }
 
 } // namespace
@@ -177,8 +223,7 @@ std::optional<IsoDateTime> IsoDateTime::parse(QStringView text)
         const qint64 ms = utc.toMSecsSinceEpoch() - qint64(*offsetSeconds) * 1000;
         return fromMicros(clamped(ms), true);
     }
-    const QDateTime local(date, time, Qt::LocalTime);
-    return fromMicros(clamped(local.toMSecsSinceEpoch()), false);
+    return fromMicros(clamped(localToUtcMs(date, time)), false);
 }
 
 QDateTime IsoDateTime::toDateTime() const

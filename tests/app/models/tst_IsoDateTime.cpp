@@ -1,7 +1,9 @@
 #include "IsoDateTime.h"
 #include "TestMain.h"
 
+#include <QScopeGuard>
 #include <QTest>
+#include <ctime>
 
 namespace {
 
@@ -31,6 +33,8 @@ private slots:
     void textForms();
     void comparesAsInstants();
     void roundTripKeepsMicroseconds();
+    void localTimeAcrossZoneChanges_data();
+    void localTimeAcrossZoneChanges();
 };
 
 void TestIsoDateTime::parseValid_data()
@@ -195,6 +199,59 @@ void TestIsoDateTime::roundTripKeepsMicroseconds()
     // An offset is folded into UTC when written.
     QCOMPARE(IsoDateTime::parse(u"2024-05-01T13:00:00.5+03:00")->toIso8601(),
              QStringLiteral("2024-05-01T10:00:00.500Z"));
+}
+
+void TestIsoDateTime::localTimeAcrossZoneChanges_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("from");
+    // Each row walks the local wall time across a change of the zone's offset.
+    QTest::newRow("Berlin, clocks forward")
+        << QByteArray("Europe/Berlin") << QDateTime(QDate(2026, 3, 29), QTime(1, 57), Qt::UTC);
+    QTest::newRow("Berlin, clocks back")
+        << QByteArray("Europe/Berlin") << QDateTime(QDate(2026, 10, 25), QTime(1, 57), Qt::UTC);
+    QTest::newRow("Lord Howe, half an hour back")
+        << QByteArray("Australia/Lord_Howe") << QDateTime(QDate(2026, 4, 5), QTime(1, 27), Qt::UTC);
+    QTest::newRow("Kathmandu, a quarter-hour offset")
+        << QByteArray("Asia/Kathmandu") << QDateTime(QDate(2026, 6, 1), QTime(23, 57), Qt::UTC);
+}
+
+// A local text is the instant QDateTime gives that wall time in the zone in force, minute by
+// minute and within each minute, also where the zone changes its offset (the conversion
+// reuses a minute's shift for the rest of the minute).
+void TestIsoDateTime::localTimeAcrossZoneChanges()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, from);
+
+    const QByteArray before = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", before);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    // Each row's minutes are its own (no other test reads them), so no shift found in
+    // another zone is reused here.
+    int checked = 0;
+    // Wall times every 7.25 s over 4 hours, read as written (without a zone).
+    for (qint64 ms = 0; ms < 4 * 3600 * 1000; ms += 7250) {
+        const QDateTime wall = from.addMSecs(ms);
+        const QString text = wall.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        const std::optional<IsoDateTime> read = IsoDateTime::parse(text);
+        QVERIFY2(read, qPrintable(text));
+        const qint64 expected
+            = QDateTime(wall.date(), wall.time(), Qt::LocalTime).toMSecsSinceEpoch() * 1000;
+        if (read->microsSinceEpoch() != expected)
+            QFAIL(qPrintable(text + QStringLiteral(": ") + QString::number(read->microsSinceEpoch())
+                             + QStringLiteral(" instead of ") + QString::number(expected)));
+        ++checked;
+    }
+    QVERIFY(checked > 1900);
 }
 
 GS_TEST_MAIN(TestIsoDateTime)

@@ -6,7 +6,7 @@
 #include "AmqpService.h"
 #include "AmqpTopology.h"
 #include "AppContext.h"
-#include "JsonReader.h"
+#include "ContextMessageScan.h"
 #include "Log.h"
 #include "LogMask.h"
 #include "LogText.h"
@@ -103,34 +103,25 @@ AmqpConnectionSettings ServiceRabbit::connectionSettings(const RabbitMQConfig &c
 
 AmqpSupersedeKey ServiceRabbit::supersedeKeyOf(const QByteArray &body)
 {
-    // Only the envelope's fields that name the group and its time are read, the way the full
-    // read takes them, so the worker thread does not read every line of every waiting order.
+    // One pass over the bytes, no document built: the worker thread does this for every
+    // message that waits. Only a body the full read takes gets a key, so one that cannot be
+    // read is never left out as superseded: the listener reads it and counts its decode error.
     AmqpSupersedeKey key;
-    try {
-        const JsonReader message(JsonReader::parseObject(body));
-        if (message.requiredString(QLatin1StringView("method")) != QLatin1StringView("create_task"))
-            return key;
-        const JsonReader task(message.requiredRawObject(QLatin1StringView("data")));
-        if (task.string(QLatin1StringView("method")) != QLatin1StringView("gs_update_context"))
-            return key;
-        const QJsonValue createdAt = task.value(QLatin1StringView("created_at"));
-        if (!createdAt.isString())
-            return key;
-        const std::optional<IsoDateTime> created = IsoDateTime::parse(createdAt.toString());
-        if (!created)
-            return key;
-        const JsonReader context(task.requiredRawObject(QLatin1StringView("payload")));
-        const std::optional<QJsonObject> order
-            = context.rawObjectNullable(QLatin1StringView("order"));
-        key.group = task.string(QLatin1StringView("terminal_id")) + QLatin1Char('\n')
-            + task.string(QLatin1StringView("component_key")) + QLatin1Char('\n')
-            + context.stringNullable(QLatin1StringView("terminalId")).value_or(QString())
-            + QLatin1Char('\n')
-            + (order ? JsonReader(*order).string(QLatin1StringView("id")) : QString());
-        key.createdAtMicros = created->microsSinceEpoch();
-    } catch (...) {
-        // Unreadable: the listener must see it (and count it), so it is never dropped.
-    }
+    const std::optional<ContextMessageScan::Envelope> envelope = ContextMessageScan::scan(body);
+    if (!envelope)
+        return key;
+    QByteArray group;
+    group.reserve(envelope->terminalId.size() + envelope->componentKey.size()
+                  + envelope->contextTerminalId.size() + envelope->orderId.size() + 3);
+    group.append(envelope->terminalId)
+        .append('\n')
+        .append(envelope->componentKey)
+        .append('\n')
+        .append(envelope->contextTerminalId)
+        .append('\n')
+        .append(envelope->orderId);
+    key.group = QString::fromUtf8(group);
+    key.createdAtMicros = envelope->createdAtMicros;
     return key;
 }
 

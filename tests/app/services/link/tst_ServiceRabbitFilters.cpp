@@ -4,6 +4,7 @@
 #include "FakeHttpServer.h"
 #include "FakeSentryService.h"
 #include "LinkTestEnvironment.h"
+#include "RabbitMessage.h"
 #include "SentryClient.h"
 #include "TestMain.h"
 
@@ -59,6 +60,8 @@ private slots:
     void supersedeKeyGroupsContextsOfOneOrder();
     void supersededContextStandsInForRefusedSuccessor_data();
     void supersededContextStandsInForRefusedSuccessor();
+    void unreadableContextIsNeverSuperseded_data();
+    void unreadableContextIsNeverSuperseded();
     void configUpdateChangesPinUntilRestart();
     void configUpdateWithoutConnectData();
     void decodeErrorIsReportedAndNextMessageHandled();
@@ -439,6 +442,11 @@ void TestServiceRabbitFilters::supersedeKeyGroupsContextsOfOneOrder()
     // What the filters must see whole is never grouped.
     QVERIFY(key("not json").group.isEmpty());
     QVERIFY(key(json({ { "method", "update_config" } })).group.isEmpty());
+    // Nor is a context the full read would refuse, however sound its envelope.
+    QJsonObject unreadable = LinkTestEnvironment::context(QStringLiteral("a"));
+    unreadable[QStringLiteral("orderOpened")] = QStringLiteral("yes");
+    QVERIFY(key(LinkTestEnvironment::contextMessage(kLocal, unreadable, iso(at(12, 0, 4))))
+                .group.isEmpty());
 }
 
 void TestServiceRabbitFilters::supersededContextStandsInForRefusedSuccessor_data()
@@ -490,6 +498,76 @@ void TestServiceRabbitFilters::supersededContextStandsInForRefusedSuccessor()
     QCOMPARE(health().ignoredByReason().value(ServiceRabbit::kReasonFuture), 1);
     // The older one stays superseded by the one shown.
     QCOMPARE(health().ignoredByReason().value(ServiceRabbit::kReasonSuperseded), 1);
+}
+
+void TestServiceRabbitFilters::unreadableContextIsNeverSuperseded_data()
+{
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<bool>("drainSkips");
+    QTest::addColumn<QByteArray>("order");
+    // Envelope and order id sound, the order itself not: the full read fails on it.
+    const QByteArray badCost = R"({"id":"order-a","orderItems":[{"primary":{"cost":"abc"}}]})";
+    const QByteArray badFlag = R"({"id":"order-a","loyalty":{"loyaltyEnabled":"yes"}})";
+    const QByteArray badLine = R"({"id":"order-a","orderItems":[null]})";
+    QTest::newRow("drain, a cost that is no number")
+        << AmqpDeliveryQueue::kCapacity << true << badCost;
+    QTest::newRow("drain, a flag that is a text")
+        << AmqpDeliveryQueue::kCapacity << true << badFlag;
+    QTest::newRow("drain, a line that is null") << AmqpDeliveryQueue::kCapacity << true << badLine;
+    QTest::newRow("full queue, a cost that is no number") << 1 << false << badCost;
+}
+
+// A waiting context that cannot be read is never left out in favour of a newer one: the
+// listener reads it and counts its decode error (with its log line), as it does for one that
+// waited for nothing, and the newer one is applied after it.
+void TestServiceRabbitFilters::unreadableContextIsNeverSuperseded()
+{
+    QFETCH(int, capacity);
+    QFETCH(bool, drainSkips);
+    QFETCH(QByteArray, order);
+
+    m_env->setNow(at(12, 0, 0));
+    const QByteArray valid = message(iso(at(11, 59, 59)), QStringLiteral("a"))
+                                 .replace(kLocal.toUtf8(), local().toUtf8());
+    // The same order, one second older, its order replaced by the unreadable one.
+    QByteArray unreadable = message(iso(at(11, 59, 58)), QStringLiteral("a"))
+                                .replace(kLocal.toUtf8(), local().toUtf8());
+    const qsizetype from = unreadable.indexOf("\"order\":{") + 8;
+    const qsizetype to = unreadable.indexOf('}', from) + 1;
+    QVERIFY(from > 8 && to > from);
+    unreadable.replace(from, to - from, order);
+    QVERIFY_THROWS_EXCEPTION(std::exception, RabbitMessage::fromJsonBytes(unreadable));
+
+    AmqpDeliveryQueue queue(capacity, &ServiceRabbit::supersedeKeyOf);
+    int handedOver = 0;
+    const auto drain = [&] {
+        std::deque<AmqpDeliveryQueue::Entry> taken
+            = drainSkips ? queue.takeAllSkippingSuperseded() : queue.takeAll();
+        handedOver += int(taken.size());
+        for (const AmqpDeliveryQueue::Entry &entry : taken)
+            rabbit().onMessage(entry.message);
+    };
+    for (const QByteArray &bytes : { unreadable, valid }) {
+        AmqpDeliveryQueue::Entry entry;
+        entry.message.body = bytes;
+        entry.key = ServiceRabbit::supersedeKeyOf(bytes);
+        // A full queue drops nothing to make room for it: the worker waits for a drain.
+        if (queue.push(entry) == AmqpDeliveryQueue::Push::Full) {
+            drain();
+            QVERIFY(queue.push(std::move(entry)) != AmqpDeliveryQueue::Push::Full);
+        }
+    }
+    drain();
+    QCOMPARE(handedOver, 2);
+
+    QCOMPARE(LinkTestEnvironment::currentMarker(), QStringLiteral("a"));
+    QCOMPARE(health().rabbitMessages(), 2);
+    QCOMPARE(health().rabbitDecodeErrors(), 1);
+    QCOMPARE(health().contextUpdates(), 1);
+    QCOMPARE(health().ignoredByReason().value(ServiceRabbit::kReasonSuperseded), 0);
+    QVERIFY(handlerLogged(QStringLiteral("Failed decode payload [") + QString::fromUtf8(unreadable)
+                              + QLatin1Char(']'),
+                          LogLevel::Error));
 }
 
 void TestServiceRabbitFilters::prevCreatedAtFromFutureIsReset()

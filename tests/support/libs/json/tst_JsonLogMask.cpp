@@ -115,6 +115,10 @@ private slots:
             << QByteArray("{\"a\":\"[[[{{{\",\"b\":\"\\\"[[\"}") << 1;
         QTest::newRow("mixed") << QByteArray(R"({"a":[{"b":[]}],"c":{}})") << 4;
         QTest::newRow("unbalanced closers") << QByteArray("]]]}}[") << 1;
+        QTest::newRow("escaped backslash ends the string")
+            << QByteArray("{\"a\":\"x\\\\\",\"b\":[1]}") << 2;
+        QTest::newRow("string never closed") << QByteArray("[{\"a\":\"[[[") << 2;
+        QTest::newRow("backslash at the very end") << QByteArray("[{\"a\":\"\\") << 2;
     }
 
     void depthIsCountedOutsideStrings()
