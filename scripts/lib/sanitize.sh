@@ -44,9 +44,10 @@ sanitize_build() {
             -E "$SAN_EXCLUDE_TESTS" | sed -n 's/^ *Test *#[0-9]*: \(tst_[A-Za-z0-9_]*\)$/\1/p' \
             | sort -u | comm -12 - <(ninja -C "$SAN_DIR" -t targets all | sed -n 's/^\(tst_[A-Za-z0-9_]*\): .*/\1/p' | sort -u))
     fi
-    # The program itself too (the view libraries and the QML modules), so clang compiles all of
-    # the product; its tests stay in the main build.
-    [ "$GS_SANITIZE" != "0" ] && targets+=(guest-screen)
+    # The program itself (the view libraries and the QML modules) only on request
+    # (GS_SANITIZE_PROGRAM=1): none of the tests run here uses it, its tests run in the main
+    # build, and compiling it again under clang was a fifth of this stage on two cores.
+    [ "$GS_SANITIZE" != "0" ] && [ "${GS_SANITIZE_PROGRAM:-0}" = "1" ] && targets+=(guest-screen)
     [ "$fuzz" = "ON" ] && targets+=(gs_fuzz)
     cmake --build "$SAN_DIR" --target "${targets[@]}"
 }
