@@ -27,6 +27,7 @@
 // (and the log events held in memory) at the start, every simulated 10 minutes and at the end.
 #include "AppContext.h"
 #include "AppSupport.h"
+#include "BenchFrameWaiter.h"
 #include "BenchPicture.h"
 #include "GsQmlPlugins.h"
 #include "LimitedConsoleOutput.h"
@@ -246,25 +247,9 @@ bool runSlideShows(int ticks, SlideShowFigures &figures)
     QObject::connect(bar, &WidgetPromoBarModel::currentIndexChanged,
                      [&figures] { ++figures.barChanges; });
 
-    // Each frame is waited for in an event loop, as the program runs: views and pictures let go
-    // during the slides are deleted there (processEvents alone, outside any loop, never does).
-    QEventLoop frameLoop;
-    QTimer frameTimeout;
-    frameTimeout.setSingleShot(true);
-    frameTimeout.setInterval(2000);
-    bool swapped = false;
-    QObject::connect(view.get(), &QQuickWindow::frameSwapped, &frameLoop, [&] {
-        swapped = true;
-        frameLoop.quit();
-    });
-    QObject::connect(&frameTimeout, &QTimer::timeout, &frameLoop, &QEventLoop::quit);
+    bench::FrameWaiter waiter(view.get());
     const auto frame = [&] {
-        swapped = false;
-        view->update();
-        frameTimeout.start();
-        frameLoop.exec();
-        frameTimeout.stop();
-        ++(swapped ? figures.frames : figures.missedFrames);
+        ++(waiter.next() ? figures.frames : figures.missedFrames);
     };
 
     view->show();
@@ -481,23 +466,9 @@ bool runHour(int hours, qint64 &now, ServiceRabbit &rabbit, ServiceConnectionHea
     root->setParentItem(view->contentItem());
     root->setSize(QSizeF(size));
 
-    QEventLoop frameLoop;
-    QTimer frameTimeout;
-    frameTimeout.setSingleShot(true);
-    frameTimeout.setInterval(2000);
-    bool swapped = false;
-    QObject::connect(view.get(), &QQuickWindow::frameSwapped, &frameLoop, [&] {
-        swapped = true;
-        frameLoop.quit();
-    });
-    QObject::connect(&frameTimeout, &QTimer::timeout, &frameLoop, &QEventLoop::quit);
+    bench::FrameWaiter waiter(view.get());
     const auto frame = [&] {
-        swapped = false;
-        view->update();
-        frameTimeout.start();
-        frameLoop.exec();
-        frameTimeout.stop();
-        ++(swapped ? figures.frames : figures.missedFrames);
+        ++(waiter.next() ? figures.frames : figures.missedFrames);
     };
     view->show();
     frame();
