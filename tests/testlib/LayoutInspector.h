@@ -17,6 +17,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 // Reads a rendered screen as a guest would: walks the item tree from a root, takes every
 // visible text (Qt Quick's Text, and the painted texts that expose `text` and `font`) and
@@ -37,6 +38,7 @@ public:
         QString text; // the text, shortened
         QString detail;
         double ratio = 0; // contrast findings: the ratio measured
+        QRectF box = {}; // contrast findings: the text's visible box, in scene coordinates
 
         QString kindName() const
         {
@@ -69,10 +71,13 @@ public:
         QRegularExpression pattern;
         QString reason;
         double atLeast = 0;
+        // Where on the screen the exception holds, when only somewhere.
+        std::function<bool(const Finding &)> where = {};
 
         bool covers(const Finding &finding, const QString &label) const
         {
             return finding.kind == kind && finding.ratio + 1e-6 >= atLeast
+                && (!where || where(finding))
                 && pattern
                        .match(label + QLatin1Char('|') + finding.path + QLatin1Char('|')
                               + finding.text)
@@ -416,12 +421,15 @@ private:
         const double ratio = contrastRatio(drawn, background);
         const double needed = requiredContrast(text.font);
         if (ratio + 1e-6 < needed) {
-            findings << Finding { Kind::Contrast, text.path, shorten(text.text),
+            findings << Finding { Kind::Contrast,
+                                  text.path,
+                                  shorten(text.text),
                                   QStringLiteral("%1 on %2: %3:1, needs %4:1")
                                       .arg(drawn.name(), background.name())
                                       .arg(ratio, 0, 'f', 2)
                                       .arg(needed, 0, 'f', 1),
-                                  ratio };
+                                  ratio,
+                                  text.visible };
         }
     }
 

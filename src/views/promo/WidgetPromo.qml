@@ -20,6 +20,27 @@ Rectangle {
         id: vm
         promotion: promo.promotion
         isSingle: promo.isSingle
+        pageSize: Qt.size(promo.width, promo.height)
+        pictureArea: Qt.rect(pictureBox.x, pictureBox.y, pictureBox.width, pictureBox.height)
+        // The shown picture's own size; none while it loads.
+        pictureSize: picture.status === Image.Ready
+                     ? Qt.size(picture.implicitWidth, picture.implicitHeight)
+                   : (picture.status === Image.Null || picture.status === Image.Error)
+                     && stub.status === Image.Ready
+                     ? Qt.size(stub.implicitWidth, stub.implicitHeight) : Qt.size(0, 0)
+        // Read through the variant's own item, never the model: writing these tells the model.
+        nameBox: {
+            const name = basicColumn.visible ? basicName
+                       : classicName.parent.visible ? classicName : modernName
+            const box = name.parent
+            return Qt.rect(content.x + box.x + name.x, content.y + box.y + name.y,
+                           name.width, name.contentHeight)
+        }
+        tagsBox: modernColumn.visible
+                 ? Qt.rect(content.x + modernColumn.x + modernTags.x,
+                           content.y + modernColumn.y + modernTags.y,
+                           modernTags.width, modernTags.height)
+                 : Qt.rect(0, 0, 0, 0)
     }
     Connections {
         target: PlumeDesign
@@ -61,6 +82,7 @@ Rectangle {
             visible: picture.status === Image.Loading
         }
         WidgetPromoStub {
+            id: stub
             objectName: "promoStub"
             anchors.fill: parent
             visible: vm.imageUrl.length === 0 || picture.status === Image.Error
@@ -152,6 +174,7 @@ Rectangle {
 
         // Basic: tags on top, the name under them, left-aligned.
         Column {
+            id: basicColumn
             visible: vm.variant === WidgetPromoModel.Basic
             anchors.fill: parent
             anchors.topMargin: 20 * promo.sh
@@ -163,7 +186,9 @@ Rectangle {
                 Repeater { model: vm.variant === WidgetPromoModel.Basic ? vm.tags : []; delegate: tagBox }
             }
             WidgetPromoName {
+                id: basicName
                 objectName: "promoName"
+                backdrops: vm.nameBackdrops
                 width: parent.width
                 height: Math.max(0, parent.height - basicTags.height - parent.spacing
                                  - vm.nameBottomGap * promo.sh)
@@ -187,7 +212,9 @@ Rectangle {
                 Repeater { model: vm.variant === WidgetPromoModel.Classic ? vm.tags : []; delegate: tagBox }
             }
             WidgetPromoName {
+                id: classicName
                 objectName: "promoName"
+                backdrops: vm.nameBackdrops
                 x: 25 * promo.sw
                 y: classicTags.y + classicTags.height + 25 * promo.sh
                 width: parent.width - 50 * promo.sw
@@ -200,6 +227,7 @@ Rectangle {
 
         // Modern: the centred name, the tags one under the other.
         Column {
+            id: modernColumn
             visible: vm.variant === WidgetPromoModel.Modern
             anchors.fill: parent
             anchors.topMargin: 30 * promo.sh
@@ -207,6 +235,7 @@ Rectangle {
             WidgetPromoName {
                 id: modernName
                 objectName: "promoName"
+                backdrops: vm.nameBackdrops
                 x: 35 * promo.sw
                 width: parent.width - 70 * promo.sw
                 // As tall as the fitted name; it never pushes the tags and the bottom gap out.
@@ -220,7 +249,7 @@ Rectangle {
                 id: modernTags
                 objectName: "promoModernTags"
                 x: 35 * promo.sw
-                spacing: 5 * promo.sh
+                spacing: vm.tagGap * promo.sh
                 Repeater { model: vm.variant === WidgetPromoModel.Modern ? vm.tags : []; delegate: tagBox }
             }
         }

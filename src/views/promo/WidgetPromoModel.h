@@ -29,6 +29,8 @@ class WidgetPromoModel : public QObject
     Q_PROPERTY(QVariantList tags READ tags NOTIFY changed FINAL)
     Q_PROPERTY(QFont tagFont READ tagFont NOTIFY changed FINAL)
     Q_PROPERTY(double tagHeight READ tagHeight NOTIFY changed FINAL)
+    // Between the modern tags, one under the other (before the display scale).
+    Q_PROPERTY(double tagGap READ tagGap CONSTANT FINAL)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor NOTIFY changed FINAL)
     Q_PROPERTY(QColor frameColor READ frameColor NOTIFY changed FINAL)
     Q_PROPERTY(QColor toneBaseColor READ toneBaseColor NOTIFY changed FINAL)
@@ -39,6 +41,19 @@ class WidgetPromoModel : public QObject
     Q_PROPERTY(QColor shadeEndColor READ shadeEndColor NOTIFY changed FINAL)
     Q_PROPERTY(QUrl stubSource READ stubSource NOTIFY changed FINAL)
     Q_PROPERTY(double nameBottomGap READ nameBottomGap NOTIFY changed FINAL)
+    // Where things lie on the page (its own coordinates): the page, the box the picture is
+    // fitted into, the shown picture's own size (empty while none shows), the laid-out name
+    // and the modern tag column. From them, what the name and the tags stand on.
+    Q_PROPERTY(QSizeF pageSize READ pageSize WRITE setPageSize NOTIFY changed FINAL)
+    Q_PROPERTY(QRectF pictureArea READ pictureArea WRITE setPictureArea NOTIFY changed FINAL)
+    Q_PROPERTY(QSizeF pictureSize READ pictureSize WRITE setPictureSize NOTIFY changed FINAL)
+    Q_PROPERTY(QRectF nameBox READ nameBox WRITE setNameBox NOTIFY changed FINAL)
+    Q_PROPERTY(QRectF tagsBox READ tagsBox WRITE setTagsBox NOTIFY changed FINAL)
+    // The picture's top edge: above it the slide's own background shows.
+    Q_PROPERTY(double pictureTop READ pictureTop NOTIFY changed FINAL)
+    // The colours under the part of the name above the picture (its top and bottom there);
+    // empty where the name lies mostly over the artwork, whose colours are the artwork's.
+    Q_PROPERTY(QVariantList nameBackdrops READ nameBackdrops NOTIFY changed FINAL)
 
 public:
     enum Variant { Basic, Classic, Modern };
@@ -77,6 +92,7 @@ public:
     QVariantList tags() const { return m_tags; }
     QFont tagFont() const { return m_tagFont; }
     double tagHeight() const { return m_variant == Modern ? 30 : 20; }
+    static constexpr double tagGap() { return 5; }
     QColor backgroundColor() const { return m_backgroundColor; }
     QColor frameColor() const { return m_frameColor; }
     QColor toneBaseColor() const { return m_toneBase; }
@@ -96,6 +112,25 @@ public:
     // Where a picture of `picture`'s proportions goes in `box`: as wide as the box, at its
     // bottom centre; a picture taller than the box loses its top, never its sides.
     Q_INVOKABLE static QRectF fitWidthBottom(QSizeF box, QSizeF picture);
+
+    QSizeF pageSize() const { return m_pageSize; }
+    void setPageSize(QSizeF size);
+    QRectF pictureArea() const { return m_pictureArea; }
+    void setPictureArea(QRectF area);
+    QSizeF pictureSize() const { return m_pictureSize; }
+    void setPictureSize(QSizeF size);
+    QRectF nameBox() const { return m_nameBox; }
+    void setNameBox(QRectF box);
+    QRectF tagsBox() const { return m_tagsBox; }
+    void setTagsBox(QRectF box);
+    double pictureTop() const;
+    QVariantList nameBackdrops() const;
+    // What shows at height y of the page where no picture is: the panel under the slide, or
+    // the classic page with its tone, under the modern shade where it reaches.
+    QColor slideBackgroundAt(double y) const;
+    // The colours under the part of `box` above the picture, at its top and bottom there;
+    // empty when the box lies mostly over the picture.
+    QList<QColor> backdropsOver(const QRectF &box) const;
     Q_INVOKABLE void rebuild();
 
 signals:
@@ -113,4 +148,12 @@ private:
     QColor m_toneGradient;
     QColor m_markColor;
     QUrl m_stubSource;
+    QSizeF m_pageSize;
+    QRectF m_pictureArea;
+    QSizeF m_pictureSize;
+    QRectF m_nameBox;
+    QRectF m_tagsBox;
+    bool m_quiet = false;
+
+    void setGeometry(auto &member, const auto &value);
 };

@@ -1,6 +1,8 @@
 #include "WidgetPromoName.h"
 
+#include "PromoLook.h"
 #include "Promotion.h"
+#include "TextStyleFont.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -53,6 +55,15 @@ void WidgetPromoName::setMaxHeight(double maxHeight)
     relayout();
 }
 
+void WidgetPromoName::setBackdrops(const QVariantList &backdrops)
+{
+    if (m_backdrops == backdrops)
+        return;
+    m_backdrops = backdrops;
+    emit nameChanged();
+    relayout();
+}
+
 void WidgetPromoName::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
@@ -66,13 +77,28 @@ void WidgetPromoName::relayout()
     promotion.name = m_name;
     m_style = PromoNameLayout::styleFor(promotion);
     const QList<TextItem> items = PromoNameLayout::getNameTextItems(promotion, m_maxLines);
-    const QList<TextSpan> spans = PromoNameLayout::spansFor(items, m_style);
+    QList<TextSpan> spans = PromoNameLayout::spansFor(items, m_style);
     const double size = m_style.style.fontSize.value_or(TextStyle::kDefaultFontSize);
     const bool followsText = m_maxHeight >= 0;
     const QSizeF box(std::max(0.0, width()), followsText ? m_maxHeight : std::max(0.0, height()));
     m_fittedSize = PromoNameLayout::_calculateFontSize(spans, box, m_style.style, m_maxLines,
                                                        size / 2, size, m_style.alignment);
     m_text = PromoNameLayout::plainText(spans);
+    // Above the picture every span reads on the slide's own background, at the fitted size.
+    QList<QColor> backdrops;
+    for (const QVariant &backdrop : m_backdrops) {
+        const QColor colour = backdrop.value<QColor>();
+        if (colour.isValid() && colour.alpha() > 0)
+            backdrops << colour;
+    }
+    const double fittedScale = size > 0 ? m_fittedSize / size : 1.0;
+    m_font = TextStyleFont::toFont(m_style.style, fittedScale);
+    m_color = PromoLook::readableOver(m_style.color, backdrops, m_font);
+    if (!backdrops.isEmpty()) {
+        for (TextSpan &span : spans)
+            span.color = PromoLook::readableOver(span.color, backdrops,
+                                                 TextStyleFont::toFont(span.style, fittedScale));
+    }
     int lines = 0;
     m_layout = PromoNameLayout::layout(spans, m_style.style, m_fittedSize / size, m_style.alignment,
                                        box.width(), m_maxLines, &lines, &m_contentHeight);
@@ -104,7 +130,7 @@ void WidgetPromoName::paint(QPainter *painter)
         painter->setBrush(highlight.color);
         painter->drawRoundedRect(highlight.rect, 4, 4);
     }
-    painter->setPen(m_style.color);
+    painter->setPen(m_color);
     for (int i = 0; i < m_layout->lineCount() && i < m_lineCount; ++i)
         m_layout->lineAt(i).draw(painter, QPointF(0, 0));
 }

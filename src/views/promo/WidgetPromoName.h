@@ -3,8 +3,10 @@
 #include "PromoNameLayout.h"
 
 #include <QColor>
+#include <QFont>
 #include <QQuickPaintedItem>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
@@ -23,8 +25,14 @@ class WidgetPromoName : public QQuickPaintedItem
     Q_PROPERTY(QString text READ text NOTIFY laidOut FINAL)
     Q_PROPERTY(int lineCount READ lineCount NOTIFY laidOut FINAL)
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY laidOut FINAL)
-    // The colour the name is drawn in (its style's).
+    // The colour the name is drawn in: its style's, or, above the picture, the least change
+    // of it that reads on what it stands on there.
     Q_PROPERTY(QColor color READ color NOTIFY laidOut FINAL)
+    // The font at the fitted size: how large the name reads.
+    Q_PROPERTY(QFont font READ font NOTIFY laidOut FINAL)
+    // What the name stands on where the picture leaves the slide free (colours; empty over
+    // the artwork).
+    Q_PROPERTY(QVariantList backdrops READ backdrops WRITE setBackdrops NOTIFY nameChanged FINAL)
     Q_PROPERTY(int revision READ revision WRITE setRevision NOTIFY nameChanged FINAL)
     // With a limit (0 or more) the name is fitted within it rather than within the item's
     // height, and the item's implicit height follows the laid-out text: a name box that is as
@@ -43,6 +51,8 @@ public:
     void setRevision(int revision);
     double maxHeight() const { return m_maxHeight; }
     void setMaxHeight(double maxHeight);
+    QVariantList backdrops() const { return m_backdrops; }
+    void setBackdrops(const QVariantList &backdrops);
 
     double fittedSize() const { return m_fittedSize; }
     QString text() const { return m_text; }
@@ -52,7 +62,8 @@ public:
     // The line boxes in item coordinates.
     QList<QRectF> lineRects() const;
     const PromoNameLayout::Style &nameStyle() const { return m_style; }
-    QColor color() const { return m_style.color; }
+    QColor color() const { return m_color; }
+    QFont font() const { return m_font; }
 
     void paint(QPainter *painter) override;
     // Lays the name out again for the current box and design.
@@ -70,6 +81,9 @@ private:
     int m_maxLines = PromoNameLayout::kMaxLinesOther;
     int m_revision = 0;
     double m_maxHeight = -1;
+    QVariantList m_backdrops;
+    QColor m_color;
+    QFont m_font;
     double m_fittedSize = 0;
     QString m_text;
     int m_lineCount = 0;

@@ -176,12 +176,21 @@ class TestLayoutInspection : public QObject
         return c;
     }
 
-    // Findings that the design makes right.
-    static QList<LayoutInspector::Exception> exceptions()
+    // Findings that the design makes right. `artwork`: where promotion pictures show on
+    // the screen (scene coordinates).
+    static QList<LayoutInspector::Exception> exceptions(const QList<QRectF> &artwork = {})
     {
         using K = LayoutInspector::Kind;
         const auto rx = [](const char *pattern) {
             return QRegularExpression(QString::fromUtf8(pattern));
+        };
+        // A text over the artwork: most of its box lies on a shown picture (not above it,
+        // where a wide picture leaves the slide's own background free).
+        const auto overArtwork = [artwork](const LayoutInspector::Finding &finding) {
+            return std::any_of(artwork.cbegin(), artwork.cend(), [&finding](const QRectF &p) {
+                return finding.box.center().y() >= p.top() - LayoutInspector::kSlack
+                    && p.intersects(finding.box);
+            });
         };
         return {
             // The client's first name is one line cut with an ellipsis, by design.
@@ -192,15 +201,28 @@ class TestLayoutInspection : public QObject
             // they show the lines that fit and end in an ellipsis.
             { K::Cut, rx("-greeting\\|.*/(anonymGreeting|anonymLoyaltyText|clientBottomText)\\|"),
               QStringLiteral("cut at the readable floor") },
-            // The promotion's name and the modern tags are drawn over the restaurant's own
-            // artwork, whose colours no design can know: their contrast is the artwork's. Not
-            // so where a wide picture fitted to the width leaves the top of the slide free and
-            // the name stands on the slide's own background (basic light: white on the grey
-            // panel, 1.4:1; classic light: white on the light tone, 2.7:1): that part reads
-            // faint and is still to be mended; it needs the name's place against the picture.
+            // The promotion's name and the modern tags, where they are drawn over the
+            // restaurant's own artwork, whose colours no design can know: their contrast is
+            // the artwork's. Above a wide picture they stand on the slide and must read there.
             { K::Contrast, rx("(/widgetPromo/promoName|^modern-.*/widgetPromo/.*promoTag)\\|"),
-              QStringLiteral("text over the promotion artwork") },
+              QStringLiteral("text over the promotion artwork"), 0, overArtwork },
         };
+    }
+
+    // The scene boxes of the promotion pictures on screen, within their clipping boxes.
+    static QList<QRectF> artworkOn(Window &window)
+    {
+        QList<QRectF> boxes;
+        for (QQuickItem *picture : window.findAll("promoPicture")) {
+            if (!picture->isVisible() || !picture->parentItem())
+                continue;
+            QQuickItem *clip = picture->parentItem();
+            const QRectF shown
+                = picture->mapRectToScene(QRectF(0, 0, picture->width(), picture->height()));
+            boxes << shown.intersected(
+                clip->mapRectToScene(QRectF(0, 0, clip->width(), clip->height())));
+        }
+        return boxes;
     }
 
 private slots:
@@ -394,13 +416,14 @@ private slots:
         LayoutInspector inspector;
         const QList<LayoutInspector::Finding> all = inspector.inspect(inspected, image);
         QVERIFY(!inspector.texts().isEmpty());
+        const QList<LayoutInspector::Exception> excused = exceptions(artworkOn(window));
         const QList<LayoutInspector::Finding> left
-            = LayoutInspector::unexplained(all, exceptions(), label);
+            = LayoutInspector::unexplained(all, excused, label);
         for (const LayoutInspector::Finding &finding : all) {
             // GS_LAYOUT_ALL=1 lists every finding, excused or not, for a person to read.
             if (qEnvironmentVariableIsSet("GS_LAYOUT_ALL"))
                 qInfo().noquote() << "ALL" << label << finding.toString();
-            for (const LayoutInspector::Exception &exception : exceptions()) {
+            for (const LayoutInspector::Exception &exception : excused) {
                 if (exception.covers(finding, label)) {
                     ++m_excused[exception.reason];
                     break;

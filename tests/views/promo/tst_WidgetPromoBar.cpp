@@ -3,12 +3,15 @@
 #include "FailedImageFlow.h"
 #include "GsQmlPlugins.h"
 #include "HomeTestEnv.h"
+#include "LayoutInspector.h"
+#include "OrderLook.h"
 #include "PlumeDesign.h"
 #include "PromoLook.h"
 #include "PromoNameLayout.h"
 #include "ServiceDisplayScale.h"
 #include "ServicePlumeBuildConfig.h"
 #include "TestMain.h"
+#include "TextStyleFont.h"
 #include "ToolsEventBus.h"
 #include "WidgetPromoBarModel.h"
 #include "WidgetPromoModel.h"
@@ -1214,6 +1217,121 @@ private slots:
         }
         // The slide's side is whole pixels.
         QCOMPARE(vm->slideSide(), std::round(vm->slideSide()));
+    }
+
+    // A picture fitted to the width leaves the top of a slide free when it is wider than the
+    // slide: the name (and the modern tags) then stand on the slide's own background and read
+    // there at the contrast of their size; over the artwork they keep their designed colours.
+    void textOverTheFreeTop_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<bool>("free");
+        const QList<std::tuple<const char *, QSize, bool>> pictures {
+            { "tall", QSize(300, 600), false },
+            { "square", QSize(400, 400), false },
+            { "wide", QSize(600, 200), true },
+        };
+        for (const char *preset : { "basic", "classic", "modern" })
+            for (const char *theme : { "light", "dark" })
+                for (const auto &[name, size, free] : pictures)
+                    QTest::addRow("%s-%s-%s", preset, theme, name)
+                        << QString::fromLatin1(preset) << QString::fromLatin1(theme) << size
+                        << free;
+    }
+    void textOverTheFreeTop()
+    {
+        QFETCH(QString, preset);
+        QFETCH(QString, theme);
+        QFETCH(QSize, picture);
+        QFETCH(bool, free);
+        setPreset(preset, theme);
+        QTemporaryDir dir;
+        QImage source(picture, QImage::Format_RGB32);
+        source.fill(QColor(0x20, 0x20, 0xD0));
+        const QString path = dir.filePath(QStringLiteral("promo.png"));
+        QVERIFY(source.save(path));
+        QList<Promotion> list = promotions(1, QUrl::fromLocalFile(path).toString());
+        list[0].tags = { QStringLiteral("Новинка"), QStringLiteral("Хит") };
+        setStore({}, list);
+        Window window(QSize(400, 400));
+        QVERIFY(window.load("import QtQuick\nimport GuestScreen.Promo\n"
+                            "Rectangle { WidgetPromoBar { width: 400; height: 400 } }\n"));
+        // The bar stands on its panel, as on the home screen.
+        const QColor panel = OrderLook::color(OrderLook::panelBackgroundKey());
+        window.root()->setProperty("color", panel);
+        QTRY_VERIFY(window.find("promoPicture") && window.find("promoPicture")->isVisible());
+        QTRY_VERIFY(window.find("promoPicture")->property("status").toInt() == 1); // Ready
+        QQuickItem *promo = promotionOnScreen(window);
+        QVERIFY(promo);
+        auto *model = promo->property("model").value<WidgetPromoModel *>();
+        QVERIFY(model);
+        WidgetPromoName *name = nullptr;
+        for (auto *candidate : promo->findChildren<WidgetPromoName *>())
+            name = candidate->isVisible() ? candidate : name;
+        QVERIFY(name);
+        QTRY_VERIFY(name->lineCount() > 0);
+        // The model knows where the picture starts and whether the name lies above it.
+        const QRectF nameBox = model->nameBox();
+        QVERIFY(!nameBox.isEmpty());
+        QCOMPARE(nameBox.top() < model->pictureTop(), free);
+        QCOMPARE(!model->nameBackdrops().isEmpty(), free);
+
+        QSignalSpy frame(window.view(), &QQuickWindow::frameSwapped);
+        window.view()->update();
+        QVERIFY(frame.wait());
+        const QImage image = window.view()->grabWindow();
+        const double size = name->nameStyle().style.fontSize.value_or(TextStyle::kDefaultFontSize);
+        const QFont nameFont
+            = TextStyleFont::toFont(name->nameStyle().style, name->fittedSize() / size);
+        Promotion promotion;
+        promotion.name = list.at(0).name;
+        const QColor designed = PromoNameLayout::styleFor(promotion).color;
+        const QRectF firstLine = name->mapRectToScene(name->lineRects().value(0));
+        if (free) {
+            const QColor behind
+                = LayoutInspector::backgroundOf(image, firstLine.toAlignedRect(), name->color());
+            const double ratio = contrastRatio(name->color(), behind);
+            QVERIFY2(ratio >= DesignLook::minContrastFor(nameFont) - 0.01,
+                     qPrintable(QStringLiteral("%1 on %2: %3")
+                                    .arg(name->color().name(), behind.name())
+                                    .arg(ratio)));
+            if (contrastRatio(designed, behind) >= DesignLook::minContrastFor(nameFont) + 0.05)
+                QCOMPARE(name->color(), designed);
+        } else {
+            QCOMPARE(name->color(), designed);
+        }
+        // The modern tags have no fill: above the picture they read on the slide too.
+        if (preset != QLatin1String("modern"))
+            return;
+        const auto designedTags = WidgetPromoModel::tagsFor(list.at(0).tags);
+        const QList<QQuickItem *> tags = window.findAll("promoTag");
+        int checked = 0;
+        for (QQuickItem *tag : tags) {
+            if (!tag->isVisible() || !promo->isAncestorOf(tag))
+                continue;
+            const QColor colour = tag->property("color").value<QColor>();
+            const QString text = tag->property("text").toString();
+            const auto it = std::find_if(designedTags.cbegin(), designedTags.cend(),
+                                         [&text](const auto &t) { return t.text == text; });
+            QVERIFY(it != designedTags.cend());
+            const QRectF box = tag->mapRectToScene(QRectF(0, 0, tag->width(), tag->height()));
+            const QRectF onPage = promo->mapRectFromScene(box);
+            if (free && onPage.top() < model->pictureTop()) {
+                const QColor behind
+                    = LayoutInspector::backgroundOf(image, box.toAlignedRect(), colour);
+                QVERIFY2(
+                    contrastRatio(colour, behind)
+                        >= DesignLook::minContrastFor(model->tagFont()) - 0.01,
+                    qPrintable(
+                        QStringLiteral("%1: %2 on %3").arg(text, colour.name(), behind.name())));
+            } else {
+                QCOMPARE(colour, it->textColor);
+            }
+            ++checked;
+        }
+        QCOMPARE(checked, 2);
     }
 };
 
