@@ -2,6 +2,7 @@
 
 #include "PromoLook.h"
 #include "Promotion.h"
+#include "TextItem.h"
 #include "TextStyleFont.h"
 
 #include <QPainter>
@@ -95,9 +96,16 @@ void WidgetPromoName::relayout()
     m_font = TextStyleFont::toFont(m_style.style, fittedScale);
     m_color = PromoLook::readableOver(m_style.color, backdrops, m_font);
     if (!backdrops.isEmpty()) {
-        for (TextSpan &span : spans)
+        for (TextSpan &span : spans) {
+            // A word on its own highlight box stands on that box, not on the slide.
+            const QColor box = TextItemTypes::isColor(span.type)
+                ? PromoNameLayout::getColor(span.type)
+                : QColor();
+            if (box.isValid() && box.alpha() > 0)
+                continue;
             span.color = PromoLook::readableOver(span.color, backdrops,
                                                  TextStyleFont::toFont(span.style, fittedScale));
+        }
     }
     int lines = 0;
     m_layout = PromoNameLayout::layout(spans, m_style.style, m_fittedSize / size, m_style.alignment,
