@@ -29,6 +29,7 @@
 #include "AppSupport.h"
 #include "BenchFrameWaiter.h"
 #include "BenchPicture.h"
+#include "BenchScene.h"
 #include "GsQmlPlugins.h"
 #include "LimitedConsoleOutput.h"
 #include "LinkServices.h"
@@ -216,21 +217,17 @@ bool runSlideShows(int ticks, SlideShowFigures &figures)
     view->resize(size);
     di<ServiceDisplayScale>().updateFromWindow(QSizeF(size), 1);
     di<ServiceAppContext>().setContext(slideShowContext(dir));
-    QQmlComponent component(view->engine());
-    component.setData("import QtQuick\nimport GuestScreen.Promo\nimport GuestScreen.Home\n"
-                      "Item {\n"
-                      "  WidgetIdle { objectName: \"idle\"; width: 400; height: 600 }\n"
-                      "  WidgetPromoBar { objectName: \"bar\"; x: 416; y: 16;"
-                      " width: 368; height: 568 }\n"
-                      "}\n",
-                      QUrl(QStringLiteral("qrc:/bench/SoakSlides.qml")));
-    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
-    if (!root) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    std::unique_ptr<QQuickItem> root
+        = bench::createScene(view.get(),
+                             "import QtQuick\nimport GuestScreen.Promo\nimport GuestScreen.Home\n"
+                             "Item {\n"
+                             "  WidgetIdle { objectName: \"idle\"; width: 400; height: 600 }\n"
+                             "  WidgetPromoBar { objectName: \"bar\"; x: 416; y: 16;"
+                             " width: 368; height: 568 }\n"
+                             "}\n",
+                             QUrl(QStringLiteral("qrc:/bench/SoakSlides.qml")), size);
+    if (!root)
         return false;
-    }
-    root->setParentItem(view->contentItem());
-    root->setSize(QSizeF(size));
     auto *idleItem = root->findChild<QQuickItem *>(QStringLiteral("idle"));
     auto *barItem = root->findChild<QQuickItem *>(QStringLiteral("bar"));
     auto *idle = idleItem ? idleItem->property("viewModel").value<WidgetIdleModel *>() : nullptr;
@@ -455,16 +452,11 @@ bool runHour(int hours, qint64 &now, ServiceRabbit &rabbit, ServiceConnectionHea
     view->resize(size);
     di<ServiceDisplayScale>().updateFromWindow(QSizeF(size), 1);
     rabbit.onMessage(hourMessage(local, hourContext(pictures, 0, 17), now));
-    QQmlComponent component(view->engine());
-    component.setData("import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n",
-                      QUrl(QStringLiteral("qrc:/bench/HourHome.qml")));
-    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
-    if (!root) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    std::unique_ptr<QQuickItem> root
+        = bench::createScene(view.get(), "import QtQuick\nimport GuestScreen.Home\nScreenHome {}\n",
+                             QUrl(QStringLiteral("qrc:/bench/HourHome.qml")), size);
+    if (!root)
         return false;
-    }
-    root->setParentItem(view->contentItem());
-    root->setSize(QSizeF(size));
 
     bench::FrameWaiter waiter(view.get());
     const auto frame = [&] {
